@@ -1,0 +1,36 @@
+// From SIP text to a message: the start line, the cutting of headers and of their comma-separated values,
+// and the bodies. Single headers are left to the parser library, whose own functions of these names take
+// pointers and are never called.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "osipparser2/handles.h"
+
+namespace qnz {
+
+// Fills an empty message. A faulty body is left out and still gives 0. After -1 the message keeps what was
+// read so far: a bare status line (message/sipfrag), even without a line end, leaves its status code.
+int osip_message_parse(osip_message_t& msg, std::string_view text);
+
+// The strict form: prints nothing, fails on a faulty body, and takes only SDP without a Content-Length.
+int osip_message_parse2(osip_message_t& msg, std::string_view text);
+
+// Appends a body, or fills one, with exactly these bytes.
+int osip_message_set_body2(osip_message_t& msg, std::string_view bytes);
+int osip_body_parse2(osip_body_t& body, std::string_view bytes);
+
+// Notes the source of a request in its top Via (RFC 3261 section 18.2.1, RFC 3581).
+int osip_message_fix_last_via_header(osip_message_t& request, std::string_view source_ip, int source_port);
+
+// Null for an unknown code.
+const char* osip_message_get_reason(int status_code);
+
+// Where the next line begins; nothing when the first has no end or is continued by a folded line.
+std::optional<size_t> osip_find_next_crlf(std::string_view text);
+// Where the text behind the first empty line begins.
+std::optional<size_t> osip_find_next_crlfcrlf(std::string_view text);
+std::optional<size_t> osip_find_next_occurence(std::string_view pattern, std::string_view text);
+
+}  // namespace qnz
