@@ -50,6 +50,9 @@ ksock* ksock_find(const ksock_list& socks, int fd);
 int ksock_sendto(ksock_list& socks, int fd, std::string_view data, const sock_address& to);
 int ksock_send(ksock_list& socks, int fd, std::string_view data);
 
+// Takes the oldest datagram off the queue and sends it. -1 with errno set when it had to be dropped.
+int ksock_send_next(ksock& sock);
+
 // One poll over all sockets, with their callbacks.
 int ksock_run(ksock_list& socks, msec timeout);
 

@@ -1,6 +1,7 @@
 // Small text routines. All of them know ASCII only and ignore the locale.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 namespace qnz {
 
 [[gnu::format(printf, 1, 2)]] std::string format(const char* fmt, ...);
+[[gnu::format(printf, 1, 0)]] std::string vformat(const char* fmt, va_list args);
 
 // A C string that may be null, as a view or as a C string that is not.
 inline std::string_view view_of(const char* text) {
@@ -32,6 +34,9 @@ std::string_view text_after(std::string_view text, char separator);
 
 // Cuts the text up to the next separator off the front of `rest`.
 std::string_view next_token(std::string_view& rest, char separator);
+
+// Cuts the next word off the front of `rest`, skipping the white space before it.
+std::string_view next_word(std::string_view& rest);
 
 // As atoi() and strtoul() with base 0, but saturating where those overflow.
 int to_int(std::string_view text);
