@@ -1,0 +1,23 @@
+// An account's requests other than REGISTER: the message-summary subscription, OPTIONS keepalives, and the
+// texts that the handset sends.
+#pragma once
+
+#include <string_view>
+
+#include "phone/fwd.h"
+
+namespace qnz {
+
+void group_subscriber(group& grp);
+void alias_subscriber(alias& acc);
+int alias_subscriber_timer(alias& acc);
+
+int alias_options_timer(alias& acc);
+int alias_options_send(contact& num);
+
+// The text is the destination, a line feed and the body.
+int alias_message(line& ln, std::string_view text);
+// The text is the destination, a blank and the message's identifier.
+int alias_notify(line& ln, std::string_view text);
+
+}  // namespace qnz

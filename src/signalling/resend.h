@@ -1,0 +1,31 @@
+// Puts messages on the SIP socket, and keeps those that the transaction layer forgets too early: a 180 or
+// 2xx until its ACK, and an ACK or answered INVITE for as long as the peer may repeat itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/address.h"
+#include "osipparser2/handles.h"
+#include "phone/fwd.h"
+
+namespace qnz {
+
+// The bytes that go on the wire, a binary body included.
+std::optional<std::string> cal_message_len(osip_message_t& msg);
+
+// Queues a datagram for an address or a host name.
+int msg_send(app& ap, std::string_view data, const host_port& destination);
+
+// Is told every answer sent to an INVITE. Repeats a 180 or a 2xx; a final answer ends the repetition of the
+// 180.
+void resend_invite_answer(phone& ph, const osip_message_t& response, const host_port& destination);
+
+// Sends the ACK now, and again for each repetition of its 2xx.
+void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination);
+
+// Has repetitions of an answered INVITE dropped.
+void rerecv_remember_invite(phone& ph, const osip_message_t& invite);
+
+}  // namespace qnz

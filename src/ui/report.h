@@ -1,0 +1,35 @@
+// What the handset is told about a line: its state, the other party, queued calls, call records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
+#include "phone/fwd.h"
+
+namespace qnz {
+
+// Replaces the body of the next state report.
+void line_set_ccp_body(line& ln, std::string_view body);
+// The new dialect's report after every accepted event.
+void line_send_state(line& ln);
+
+void line_show_pending_call(line& ln);
+void report_used_alias_state(line& ln, std::string_view word, std::string_view text);
+
+// The line number shown in multi-server and multi-number mode, else -1.
+int get_line_id(const line& ln);
+
+// The default dialect's call record.
+std::string build_cdr_1(const line& ln, std::string_view direction, std::string_view number,
+                        std::string_view name, wall_time start, std::int64_t duration);
+
+// The other party. None of these texts holds a control character.
+std::string call_get_user_name(const call& c);
+std::string call_get_display_name(const call& c);
+// The same for the current call, preferring what the network asserted.
+std::string line_get_user_name(const line& ln);
+std::string line_get_display_name(const line& ln);
+
+}  // namespace qnz
