@@ -43,8 +43,8 @@ struct cmd_config {
     int relay_encrypt = 0;
 };
 
-// Skips options that it does not know; -1 for one that lacks its argument. Passwords and keys are blanked in
-// argv, so that the process list does not show them.
+// Logs and skips an option that it does not know or that lacks its argument. Passwords and keys are blanked
+// in argv, so that the process list does not show them.
 int parse_cmd(int argc, char** argv, cmd_config& config);
 
 // What the store says about the SIP layers, for the application to hand on. A time of -1 is not configured.

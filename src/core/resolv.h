@@ -14,7 +14,7 @@
 namespace qnz {
 
 // A stranger's Via can name any host, so neither list may grow without bound.
-constexpr int RESOLVER_MAX_WAITS = 256;
+constexpr int RESOLVER_MAX_WAITS = 128;
 constexpr int RESOLVER_MAX_LEARNED = 256;
 
 // Gets the address in network order, or nothing when the query timed out.
@@ -30,8 +30,8 @@ struct wait_item {
     std::string name;
     resolver_callback fn;
     msec expire;
-    std::uint16_t id;
     bool sent = false;
+    std::string query;  // as it was sent
 };
 
 struct resolver : obj_header {
