@@ -31,6 +31,7 @@ struct osip_deleter {
     void operator()(sdp_media_t* media) const { sdp_media_free(media); }
     void operator()(sdp_connection_t* connection) const { sdp_connection_free(connection); }
     void operator()(sdp_key_t* key) const { sdp_key_free(key); }
+    void operator()(sdp_attribute_t* attribute) const { sdp_attribute_free(attribute); }
 };
 
 template <class T>

@@ -3,7 +3,6 @@
 // pointers and are never called.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "osipparser2/handles.h"
@@ -26,11 +25,5 @@ int osip_message_fix_last_via_header(osip_message_t& request, std::string_view s
 
 // Null for an unknown code.
 const char* osip_message_get_reason(int status_code);
-
-// Where the next line begins; nothing when the first has no end or is continued by a folded line.
-std::optional<size_t> osip_find_next_crlf(std::string_view text);
-// Where the text behind the first empty line begins.
-std::optional<size_t> osip_find_next_crlfcrlf(std::string_view text);
-std::optional<size_t> osip_find_next_occurence(std::string_view pattern, std::string_view text);
 
 }  // namespace qnz

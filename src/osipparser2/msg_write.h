@@ -1,6 +1,7 @@
 // From a message to SIP text: the headers in one fixed order and a Content-Length counted from the bodies.
-// A control character in the start line or in a header becomes a blank, so no value can add a line.
+// In the start line and the headers any control character but tab becomes a blank: no value can add a line.
 // Nothing is written for a message without From or To, or with an incomplete start line or header.
+// The osip_message_get_...() accessors of the start line are the parser library's.
 #pragma once
 
 #include <optional>
