@@ -18,6 +18,7 @@ struct app : obj_header {
     struct phone phone;
 };
 
+// For any record that the application owns.
 app& app_of(const obj_header& record);
 phone& phone_of(const obj_header& record);
 phone& phone_of(const osip_transaction_t& tr);

@@ -76,6 +76,8 @@ struct phone : obj_header {
 void phone_trans_finish(phone& ph, osip_transaction_t& tr);
 void phone_trans_remove(phone& ph);
 
+// The phone's own server, else that of the first account that has one.
+std::string_view phone_first_server(const phone& ph);
 bool phone_has_server(const phone& ph);
 
 group* phone_search_group_by_user(const phone& ph, std::string_view user);
