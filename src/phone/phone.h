@@ -61,6 +61,7 @@ struct phone : obj_header {
     unique_fd direct_sock;
     std::unique_ptr<struct relay> relay;
     msec last_traffic;
+    std::vector<stun_id> stun_ids;  // of the binding requests still unanswered, oldest first
 
     osip_t osip;
     std::vector<weak_ref<osip_transaction_t>> trans_to_free;

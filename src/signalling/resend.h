@@ -8,7 +8,7 @@
 
 #include "core/address.h"
 #include "osipparser2/handles.h"
-#include "phone/fwd.h"
+#include "phone/phone.h"
 
 namespace qnz {
 
@@ -21,6 +21,10 @@ int msg_send(app& ap, std::string_view data, const host_port& destination);
 // Is told every answer sent to an INVITE. Repeats a 180 or a 2xx; a final answer ends the repetition of the
 // 180.
 void resend_invite_answer(phone& ph, const osip_message_t& response, const host_port& destination);
+
+// Send a kept message once more. The first is the timer of its record.
+int transport_resend(resend_msg& record);
+int rerecv_send(rerecv_msg& record);
 
 // Sends the ACK now, and again for each repetition of its 2xx.
 void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination);

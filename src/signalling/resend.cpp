@@ -1,0 +1,106 @@
+#include "signalling/resend.h"
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "osipparser2/fields.h"
+#include "osipparser2/msg_write.h"
+#include "phone/app.h"
+
+namespace qnz {
+namespace {
+
+constexpr msec RINGING_PERIOD = 60'000;
+constexpr msec RINGING_ENDS_EARLY = 10'000;  // before the call is given up as unanswered
+constexpr msec ANSWER_PERIOD = 500;
+constexpr msec KEEP_TIME = 10'000;
+
+template <class Record>
+Record& keep(phone& ph, klist<Record>& list, message_ptr msg, const host_port& destination, msec lifetime) {
+    Record& record = klist_push(list, std::make_unique<Record>(ph));
+    record.message = std::move(msg);
+    record.destination = destination;
+    record.deadline = clock_deadline(lifetime);
+    return record;
+}
+
+void send_stored(stored_msg& record) {
+    auto text = cal_message_len(*record.message);
+    if (!text) return;
+    LOG("Sending Message to %s:%d:\n%s", record.destination.host.c_str(), record.destination.port,
+        text->c_str());
+    msg_send(app_of(record), *text, record.destination);
+}
+
+// The branch tells apart the forks of one INVITE that reach several lines.
+bool answer_same_invite(const osip_message_t& a, const osip_message_t& b) {
+    return via_branch(top_via(a)) == via_branch(top_via(b)) && cseq_number_text(a) == cseq_number_text(b) &&
+           call_id_text(a) == call_id_text(b);
+}
+
+resend_msg* find_ringing(const phone& ph, const osip_message_t& response) {
+    return klist_search(ph.resend_msgs, [&](const resend_msg& record) {
+        return record.message->status_code == SIP_RINGING && answer_same_invite(*record.message, response);
+    });
+}
+
+void repeat(phone& ph, const osip_message_t& response, const host_port& destination, msec period,
+            msec lifetime) {
+    LOG("the message is INVITE");
+    message_ptr copy = clone(&response);
+    if (!copy) return;
+    resend_msg& record = keep(ph, ph.resend_msgs, std::move(copy), destination, lifetime);
+    ktimer_set(timers_of(ph), period, transport_resend, record);
+}
+
+}  // namespace
+
+std::optional<std::string> cal_message_len(osip_message_t& msg) {
+    if (content_type_is(msg, "audio", "telephone-event")) {
+        return osip_message_to_str2_route(msg, gi_disable_route_field);
+    }
+    return osip_message_to_str_route(msg, gi_disable_route_field);
+}
+
+int msg_send(app& ap, std::string_view data, const host_port& destination) {
+    auto address = parse_ipv4(destination.host);
+    if (!address) {
+        return ksock_dns_sendto(ap.socks, ap.phone.sock, data, destination.host, destination.port,
+                                ap.resolver);
+    }
+    LOG("%s:%d", destination.host.c_str(), destination.port);
+    return ksock_sendto(ap.socks, ap.phone.sock, data, make_sockaddr_in(*address, destination.port));
+}
+
+void resend_invite_answer(phone& ph, const osip_message_t& response, const host_port& destination) {
+    resend_msg* ringing = find_ringing(ph, response);
+    // The transaction sends its 180 again for each repetition of the INVITE.
+    if (response.status_code == SIP_RINGING && !ringing) {
+        repeat(ph, response, destination, RINGING_PERIOD, unanswer_exp - RINGING_ENDS_EARLY);
+    }
+    if (response.status_code >= SIP_OK) klist_delete(ph.resend_msgs, ringing);
+    if (MSG_IS_STATUS_2XX(&response)) repeat(ph, response, destination, ANSWER_PERIOD, KEEP_TIME);
+}
+
+int transport_resend(resend_msg& record) {
+    if (clock_now() > record.deadline) {
+        LOG("timeout!");
+        return 0;
+    }
+    send_stored(record);
+    return 1;
+}
+
+int rerecv_send(rerecv_msg& record) {
+    send_stored(record);
+    return 0;
+}
+
+void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination) {
+    if (ack) rerecv_send(keep(ph, ph.rerecv_msgs, std::move(ack), destination, KEEP_TIME));
+}
+
+void rerecv_remember_invite(phone& ph, const osip_message_t& invite) {
+    if (message_ptr copy = clone(&invite)) keep(ph, ph.rerecv_msgs, std::move(copy), {}, KEEP_TIME);
+}
+
+}  // namespace qnz

@@ -1,0 +1,163 @@
+#include "transport/filters.h"
+
+#include "core/bytes.h"
+#include "core/log.h"
+#include "media/media.h"
+#include "osipparser2/fields.h"
+#include "osipparser2/msg_write.h"
+#include "osipparser2/sdp.h"
+#include "phone/phone.h"
+#include "signalling/keepalive.h"
+#include "signalling/resend.h"
+
+namespace qnz {
+namespace {
+
+bool method_is(const osip_message_t& msg, std::string_view method) {
+    return sip_method(msg).starts_with(method);
+}
+
+bool same_tag(const osip_from_t* a, const osip_from_t* b) {
+    return !tag_of(a).empty() && tag_of(a) == tag_of(b);
+}
+
+// Both belong to one INVITE.
+bool same_invite(const osip_message_t& a, const osip_message_t& b) {
+    return same_tag(a.from, b.from) && cseq_number_text(a) == cseq_number_text(b) &&
+           call_id_text(a) == call_id_text(b);
+}
+
+// Both belong to one answer to it.
+bool same_answer(const osip_message_t& a, const osip_message_t& b) {
+    return same_tag(a.to, b.to) && same_invite(a, b);
+}
+
+template <class Record, class Predicate>
+Record* find_stored(const klist<Record>& list, Predicate matches) {
+    return klist_search(list, [&](const Record& record) { return matches(*record.message); });
+}
+
+template <class Record>
+Record* find_expired(const klist<Record>& list) {
+    return klist_search(list, [now = clock_now()](const Record& record) { return now > record.deadline; });
+}
+
+// The record's timer ends with it.
+void resend_msg_destroy(phone& ph, const resend_msg& record) {
+    LOG("Destroy resend msg");
+    klist_delete(ph.resend_msgs, &record);
+}
+
+void sweep_resend_msgs(phone& ph) {
+    while (const resend_msg* record = find_expired(ph.resend_msgs)) {
+        LOG("transport resend timeout!");
+        resend_msg_destroy(ph, *record);
+        LOG("Delete 1 resend message!");
+    }
+}
+
+void sweep_rerecv_msgs(phone& ph) {
+    while (const rerecv_msg* record = find_expired(ph.rerecv_msgs)) {
+        LOG("find rerecv timeout item!");
+        klist_delete(ph.rerecv_msgs, record);
+        LOG("Delete 1 message!");
+    }
+}
+
+// With STUN the channel stays shut until the answer is acknowledged.
+bool waits_for_ack(const phone& ph, const call& c) {
+    return is_current(c) && c.i_sdp_flag && !ph.s_stun_server.empty() && line_of(c).state != LS_HELD;
+}
+
+// An INVITE without an offer gets its session description only with the ACK.
+bool take_ack_sdp(phone& ph, call* c, std::string_view body) {
+    sdp_ptr sdp = parse_sdp(body);
+    if (!sdp) {
+        LOG("sdp errror!");
+        return false;
+    }
+    LOG("%.*s", SV_ARG(body));
+    if (!c || !is_current(*c)) {
+        LOG("%s", c ? "call is not current call" : "can't find call!");
+        return false;
+    }
+    if (c->i_sdp_flag) return true;
+    c->remote_sdp = std::move(sdp);
+    phone_init_media(ph, *c, sdp_source::remote);
+    return false;
+}
+
+bool transport_process_ack(phone& ph, const osip_message_t& ack) {
+    LOG("transport process ack");
+    call* c = phone_search_call_by_dialog_uas(ph, ack);
+    if (c && waits_for_ack(ph, *c)) {
+        phone_init_media(ph, *c, sdp_source::local);
+        return true;
+    }
+    auto body = body_of(ack);
+    if (!body) return false;
+    if (content_type_is(ack, "application", "sdp")) return take_ack_sdp(ph, c, *body);
+    LOG("no sdp in message for ack!");
+    return true;
+}
+
+bool take_ack(phone& ph, const osip_message_t& ack) {
+    LOG("is ack!");
+    auto acknowledged = [&](const osip_message_t& answer) { return same_answer(answer, ack); };
+    bool was_200 = false;
+    while (const resend_msg* record = find_stored(ph.resend_msgs, acknowledged)) {
+        LOG("tag & cseq matched!");
+        was_200 |= record->message->status_code == SIP_OK;
+        resend_msg_destroy(ph, *record);
+    }
+    return was_200 && transport_process_ack(ph, ack);
+}
+
+void take_cancel(phone& ph, const osip_message_t& cancel) {
+    LOG("is Cancel!");
+    auto cancelled = [&](const osip_message_t& answer) { return same_invite(answer, cancel); };
+    if (const resend_msg* record = find_stored(ph.resend_msgs, cancelled)) resend_msg_destroy(ph, *record);
+}
+
+bool acknowledge_again(phone& ph, const osip_message_t& response) {
+    LOG("is invite response");
+    LOG("rerecv_list size = %d", ph.rerecv_msgs.count());
+    rerecv_msg* ack = find_stored(ph.rerecv_msgs, [&](const osip_message_t& kept) {
+        return method_is(kept, "ACK") && same_answer(kept, response);
+    });
+    if (ack) rerecv_send(*ack);
+    return ack != nullptr;
+}
+
+bool is_answered_invite(const phone& ph, const osip_message_t& invite) {
+    LOG("is invite msg!");
+    return find_stored(ph.rerecv_msgs, [&](const osip_message_t& kept) {
+        return method_is(kept, "INVITE") && to_text(&kept) == to_text(&invite);
+    });
+}
+
+}  // namespace
+
+bool transport_stun_filter(phone& ph, std::string_view data) {
+    if (ph.s_stun_server.empty() || byte_reader(data).be16() != STUN_BINDING_RESPONSE) return false;
+    // The mapped address counts even when an attribute behind it fails the parse.
+    StunMsg response;
+    stunParseMessage(data, response, false);
+    if (phone_stun_answered(ph, response) == 0) return true;
+    LOG("stun response not accepted!");
+    return false;
+}
+
+bool transport_resend_filter(phone& ph, const osip_message_t& msg) {
+    sweep_resend_msgs(ph);
+    if (method_is(msg, "CANCEL")) take_cancel(ph, msg);
+    return method_is(msg, "ACK") && take_ack(ph, msg);
+}
+
+bool transport_rerecv_filter(phone& ph, const osip_message_t& msg) {
+    sweep_rerecv_msgs(ph);
+    if (!is_request(msg)) return cseq_method(msg) == "INVITE" && acknowledge_again(ph, msg);
+    return method_is(msg, "INVITE") && is_answered_invite(ph, msg);
+}
+
+}  // namespace qnz

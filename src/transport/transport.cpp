@@ -1,0 +1,101 @@
+#include "transport/transport.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/socket_io.h"
+#include "crypt/keys.h"
+#include "osipparser2/msg_write.h"
+#include "phone/app.h"
+#include "signalling/keepalive.h"
+#include "transport/ciphers.h"
+#include "transport/filters.h"
+
+namespace qnz {
+namespace {
+
+phone& phone_of_socket(const ksock& sock) {
+    return ksock_owner<app>(sock).phone;
+}
+
+// No cipher applies on the relay's socket.
+relay* relay_of(const phone& ph, const ksock& sock) {
+    return sock.fd == ph.sock ? ph.relay.get() : nullptr;
+}
+
+// For a send or receive that has just failed. A socket that is merely not ready is no error.
+int report_failure(const char* operation, const relay* client) {
+    int error = client ? relay_get_last_error(*client) : errno;
+    if (error == EAGAIN) return 0;
+    LOG("%s error:%s", operation, strerror(error));
+    return -1;
+}
+
+void hand_to_transaction(phone& ph, osip_event_t event) {
+    if (osip_find_transaction_and_add_event(ph.osip, event) == 0) return;
+    LOG("no transaction found! type = %d", event.type);
+    if (!evt_is_incoming_request(event.type)) return;
+    LOG("new transaction!");
+    osip_transaction_t* tr = osip_create_transaction(ph.osip, event);
+    if (!tr) return;
+    osip_transaction_set_your_instance(*tr, &app_of(ph));
+    osip_transaction_add_event(*tr, std::move(event));
+}
+
+void take_message(phone& ph, osip_event_t event) {
+    LOG("Receive a Message:\n%s", to_text(event.sip.get()).c_str());
+    if (transport_resend_filter(ph, *event.sip)) return LOG("resend message filtered!");
+    if (transport_rerecv_filter(ph, *event.sip)) return LOG("rerecv message filtered!");
+    hand_to_transaction(ph, std::move(event));
+}
+
+void take_datagram(phone& ph, const std::string& data) {
+    if (transport_spam_filter(data)) return LOG("message filtered by spam filter!");
+    phone_keepalive(ph);
+    if (transport_stun_filter(ph, data)) return LOG("recv stun msg filtered!");
+    if (auto event = osip_parse(data)) take_message(ph, std::move(*event));
+}
+
+}  // namespace
+
+int transport_init(phone& /*ph*/) {
+    transport_spam_compile();
+    return cipher_keys_load();
+}
+
+int transport_send(ksock& sock) {
+    std::unique_ptr<send_buf> datagram = klist_pop(sock.send_bufs);
+    if (!datagram) return 0;
+    phone& ph = phone_of_socket(sock);
+    relay* client = relay_of(ph, sock);
+    if (!client && transport_encipher(ph, datagram->data) != 0) return -1;
+
+    ssize_t sent = client ? relay_sendto(*client, datagram->data, datagram->addr.ipv4())
+                          : send_datagram(sock.fd, datagram->data, datagram->addr);
+    if (sent < 0) return report_failure("send", client);
+    if (!gi_is_stun) phone_keepalive(ph);
+    return 0;
+}
+
+int transport_recv(ksock& sock) {
+    phone& ph = phone_of_socket(sock);
+    relay* client = relay_of(ph, sock);
+    sockaddr_in from{};
+    ssize_t size =
+        client ? relay_recvfrom(*client, gs_buffer, &from) : recv_datagram(sock.fd, gs_buffer, &from);
+    if (size < 0) return report_failure("recv", client);
+    LOG("recv %zd bytes from:%s", size, endpoint_text(from).c_str());
+
+    std::string data(gs_buffer.data(), size);
+    if (!client && transport_decipher(ph, data) != 0) return -1;
+    take_datagram(ph, data);
+    return 0;
+}
+
+int transport_error(ksock& /*sock*/) {
+    return 0;
+}
+
+}  // namespace qnz
