@@ -1,5 +1,6 @@
 #include "osipparser2/msg_parse.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/log.h"
@@ -15,6 +16,15 @@ namespace qnz {
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
+
+// The library walks a list to append to it, so a datagram full of tiny headers, values or parameters would
+// stall the daemon for seconds. Real messages stay far below these limits.
+constexpr size_t MAX_LIST_ITEMS = 1024;
+constexpr int MAX_BODY_PARTS = 32;
+
+size_t count_list_items(std::string_view line) {
+    return 1 + std::ranges::count_if(line, [](char c) { return c == ',' || c == ';' || c == '&'; });
+}
 
 // The library takes terminated texts, so whatever followed a zero byte would be lost without notice.
 bool has_zero_byte(std::string_view text) {
@@ -53,6 +63,7 @@ bool msg_status_line_parse(osip_message_t& msg, std::string_view line) {
 bool msg_startline_parse(osip_message_t& msg, std::string_view& rest) {
     std::string line;
     next_unfolded_line(rest, line);
+    if (count_list_items(line) > MAX_LIST_ITEMS) return false;
     if (line.starts_with("SIP/")) return msg_status_line_parse(msg, line) && !has_zero_byte(line);
     return !has_zero_byte(line) && msg_request_line_parse(msg, line);
 }
@@ -61,8 +72,11 @@ bool msg_startline_parse(osip_message_t& msg, std::string_view& rest) {
 template <class Take>
 bool for_each_header(std::string_view& rest, Take take) {
     std::string line;
+    size_t list_items = 0;
     while (!starts_with_line_end(rest)) {
         next_unfolded_line(rest, line);
+        list_items += count_list_items(line);
+        if (list_items > MAX_LIST_ITEMS) return false;
         const size_t colon = line.find(':');
         if (rest.empty() || colon == 0 || colon == npos || has_zero_byte(line)) return false;
         if (!take(trim(text_before(line, ':')), text_after(line, ':'))) return false;
@@ -169,7 +183,7 @@ bool multipart_body_parse(osip_message_t& msg, std::string_view text) {
     text.remove_prefix(*first + delimiter.size());
     do {
         const auto next = osip_find_next_occurence(delimiter, text);
-        if (!next) return false;
+        if (!next || osip_list_size(&msg.bodies) >= MAX_BODY_PARTS) return false;
         std::string_view part = text.substr(0, *next);
         next_line(part);
         if (!body_part_parse(msg, part)) return false;

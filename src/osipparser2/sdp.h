@@ -15,7 +15,8 @@ namespace qnz {
 sdp_ptr new_sdp();
 
 // Takes any line ends and any order of the session's lines, and skips lines that it has no use for. Null
-// when the text does not begin with a version, has no origin, or has a malformed media or connection line.
+// when the text does not begin with a version, has no origin, has a malformed media or connection line, or
+// runs to thousands of words.
 sdp_ptr parse_sdp(std::string_view text);
 
 std::string to_text(const sdp_message_t* sdp);  // empty when it cannot be written

@@ -1,5 +1,7 @@
 // The library's own SDP reader insists on the order of RFC 4566 and on line ends that peers do not keep to,
 // so the lines are cut here and only their fields are handed over.
+#include <algorithm>
+
 #include "core/text.h"
 #include "osipparser2/lines.h"
 #include "osipparser2/sdp.h"
@@ -8,6 +10,13 @@ namespace qnz {
 namespace {
 
 constexpr std::string_view BLANKS = " \t";
+
+// Each line and each format is appended to a list by walking it, which takes seconds for a datagram full.
+constexpr int MAX_WORDS = 2048;
+
+bool has_too_many_words(std::string_view text) {
+    return std::ranges::count_if(text, [](unsigned char byte) { return byte <= ' '; }) > MAX_WORDS;
+}
 
 std::string_view next_word(std::string_view& rest) {
     const std::string_view word = rest.substr(0, rest.find_first_of(BLANKS));
@@ -104,7 +113,7 @@ bool read_line(sdp_message_t& sdp, sdp_media_t*& media, char type, std::string_v
 
 sdp_ptr parse_sdp(std::string_view text) {
     text = trim_left(text_before(text, '\0'));
-    if (!text.starts_with("v=")) return nullptr;
+    if (!text.starts_with("v=") || has_too_many_words(text)) return nullptr;
 
     auto sdp = new_sdp();
     set_session_name(*sdp, "-");
