@@ -14,6 +14,8 @@ sdp_ptr line_create_sdp_with_call(line& ln, call& c);
 
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer);
 sdp_ptr line_create_local_sdp(line& ln, const sdp_message_t& offer);
+// What line_create_local_sdp() gives, for a call that need not be the current one.
+sdp_ptr call_create_audio_answer(call& c, const sdp_message_t& offer);
 
 // Both set call.i_t38.
 sdp_ptr call_create_t38_sdp(call& c);
@@ -24,7 +26,7 @@ sdp_ptr line_create_hold_sdp(sdp_message_t& local);
 // A copy of `local` that says "sendrecv".
 sdp_ptr line_create_retrieve_sdp(const sdp_message_t& local);
 
-// Whether the session-level connection address is 0.0.0.0.
+// Whether the connection address is 0.0.0.0: the session's or, when it has none, the audio line's.
 bool sdp_is_hold(const sdp_message_t* sdp);
 bool is_t38(const line& ln, const sdp_message_t& sdp);
 int sdp_get_ptime(const sdp_message_t& sdp);

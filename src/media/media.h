@@ -1,10 +1,11 @@
 // A call's session and channel at the media gateway, set up from its session descriptions.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <string_view>
 
 #include "mg/mgproto.h"
-#include "netinet/in.h"
 #include "phone/fwd.h"
 
 namespace qnz {

@@ -45,7 +45,7 @@ std::string describe_set(const channel_info& wanted) {
 // What a request leaves out stays as it is. Mode 0 adds telephone events beside the codec.
 void update(channel_info& channel, const channel_info& wanted) {
     if (wanted.channel_mode == 0) return;
-    for (auto place : {MG_REMOTE_RTP, MG_REMOTE_RTCP}) {
+    for (size_t place = 0; place < wanted.addr.size(); ++place) {
         if (wanted.addr[place]) channel.addr[place] = wanted.addr[place];
     }
     if (wanted.fmt) channel.fmt = wanted.fmt;

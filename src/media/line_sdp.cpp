@@ -1,0 +1,257 @@
+#include "media/line_sdp.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "media/media.h"
+#include "media/streams.h"
+#include "osipparser2/sdp.h"
+#include "phone/app.h"
+
+namespace qnz {
+namespace {
+
+constexpr std::string_view HOLD_ADDRESS = "0.0.0.0";
+constexpr std::string_view DECLINED_PORT = "0";
+
+// Whether an answer lists, as a format, the telephone events that the offer did not ask for.
+enum class unasked_events { listed, mapped_only };
+
+struct rtp_endpoint {
+    std::string address;
+    std::string port;
+};
+
+std::optional<rtp_endpoint> local_rtp_of(const call& c) {
+    const channel_info* channel = call_get_channel_info(c);
+    if (!channel || !channel->addr[MG_LOCAL_RTP]) {
+        LOG("cannot get channel info");
+        return std::nullopt;
+    }
+    const sockaddr_in& rtp = *channel->addr[MG_LOCAL_RTP];
+    return rtp_endpoint{ipv4_text(rtp.sin_addr.s_addr), std::to_string(port_of(rtp))};
+}
+
+call* current_call(line& ln) {
+    if (!ln.call) LOG("current call is NULL");
+    return ln.call.get();
+}
+
+void set_session_lines(sdp_message_t& sdp, const call& c, std::string_view address) {
+    const std::string agent = one_line(phone_of(c).s_user_agent);
+    // Blanks separate the origin's fields.
+    std::string user = agent.empty() ? "QNZ" : agent;
+    std::replace(user.begin(), user.end(), ' ', '_');
+    const std::string now = std::to_string(clock_wall());
+    set_origin(sdp, user, now, now, address);
+    set_session_name(sdp, agent.empty() ? "QNZ Session" : agent);
+    set_connection(sdp, address);
+}
+
+void announce_fast_crypt(sdp_message_t& sdp) {
+    sdp_media_t* first = media_at(&sdp, 0);
+    if (gi_fast_crypt && first) set_key(*first, FAST_CRYPT_KEY_TYPE);
+}
+
+// On the line that carries the call: an answer may have declined lines before it.
+void set_direction(sdp_message_t& sdp, std::string_view direction) {
+    for (sdp_media_t& media : media_lines(&sdp)) {
+        if (media_port(&media) != DECLINED_PORT) return add_attribute(media, direction);
+    }
+}
+
+sdp_media_t& offer_line_for(sdp_message_t& sdp, const codec_entry& codec, const std::string& port) {
+    if (sdp_media_t* media = find_media(&sdp, codec.media)) {
+        LOG("found same media!");
+        return *media;
+    }
+    LOG("%s %s %s %s", codec.media, port.c_str(), "", codec.proto);
+    return append_media(sdp, codec.media, port, codec.proto);
+}
+
+bool add_matched_codecs(sdp_message_t& answer, const sdp_message_t& offer, const audio_match& match) {
+    for (const codec_entry* codec : match.codecs) {
+        LOG("media:%s:%s:%s", codec->media, codec->payload.c_str(), codec->rtpmap.c_str());
+        if (osip_rfc3264_complete_answer(offer, answer, *codec, match.pos) != 0) {
+            LOG("complete answer error!");
+            return false;
+        }
+    }
+    return true;
+}
+
+void add_unasked_events(sdp_media_t& audio, const call& c, unasked_events events) {
+    if (gi_outband_dtmf_type != DTMF_RFC2833 || stream_payload_type(audio, TELEPHONE_EVENT) >= 0) return;
+    const bool listed = events == unasked_events::listed;
+    const int payload_type = listed ? c.dtmf_pt : gi_dtmf_pt;
+    add_attribute(audio, "rtpmap", format("%d telephone-event/8000", payload_type));
+    if (listed) add_payload(audio, std::to_string(payload_type));
+}
+
+// Even a declined line must name a format (RFC 3264 section 6).
+void name_declined_formats(sdp_message_t& answer, const sdp_message_t& offer) {
+    int pos = 0;
+    for (sdp_media_t& media : media_lines(&answer)) {
+        const auto offered = payloads_of(media_at(&offer, pos++));
+        if (payloads_of(&media).empty() && !offered.empty()) add_payload(media, offered.front());
+    }
+}
+
+void adopt_ptime(const sdp_message_t& offer) {
+    if (const int ptime = sdp_get_ptime(offer); ptime > 0) gi_set_ptime = ptime;
+}
+
+sdp_ptr create_answer(const call& c, const sdp_message_t& offer, unasked_events events) {
+    const auto local = local_rtp_of(c);
+    if (!local) return nullptr;
+    adopt_ptime(offer);
+    const audio_match match = match_audio_stream(codecs_of(c), offer);
+    if (match.pos < 0) {
+        LOG("%s", match.only_events ? "only dtmf payload matched!" : "no match audio codec");
+        return nullptr;
+    }
+    sdp_ptr answer = osip_rfc3264_prepare_answer(offer);
+    if (!add_matched_codecs(*answer, offer, match)) return nullptr;
+
+    sdp_media_t& audio = *media_at(answer.get(), match.pos);
+    add_unasked_events(audio, c, events);
+    name_declined_formats(*answer, offer);
+    set_session_lines(*answer, c, local->address);
+    media_port_set(*answer);
+    set_field(audio.m_port, local->port);
+    sdp_set_zudoze_key(answer.get(), &offer);
+    filter_sdp(*answer);
+    return answer;
+}
+
+}  // namespace
+
+sdp_ptr line_create_sdp(line& ln) {
+    call* c = current_call(ln);
+    sdp_ptr offer = c ? line_create_sdp_with_call(ln, *c) : nullptr;
+    if (offer) announce_fast_crypt(*offer);
+    return offer;
+}
+
+sdp_ptr line_create_sdp_with_call(line&, call& c) {
+    const auto local = local_rtp_of(c);
+    if (!local) return nullptr;
+    sdp_ptr offer = new_sdp();
+    int index = 0;
+    for (const codec_entry& codec : codecs_of(c).audio) {
+        LOG("ls_pos1 = %d", index++);
+        sdp_media_t& media = offer_line_for(*offer, codec, local->port);
+        add_payload(media, codec.payload);
+        add_attribute(media, "rtpmap", codec.rtpmap);
+    }
+    set_session_lines(*offer, c, local->address);
+    filter_sdp(*offer);
+    return offer;
+}
+
+sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer) {
+    if (!is_t38(line_of(c), offer)) return create_answer(c, offer, unasked_events::listed);
+    adopt_ptime(offer);
+    return call_create_t38_sdp(c);
+}
+
+sdp_ptr line_create_local_sdp(line& ln, const sdp_message_t& offer) {
+    call* c = current_call(ln);
+    return c ? call_create_audio_answer(*c, offer) : nullptr;
+}
+
+sdp_ptr call_create_audio_answer(call& c, const sdp_message_t& offer) {
+    return create_answer(c, offer, unasked_events::mapped_only);
+}
+
+sdp_ptr call_create_t38_sdp(call& c) {
+    const auto local = local_rtp_of(c);
+    if (!local) return nullptr;
+    sdp_ptr sdp = new_sdp();
+    add_payload(append_media(*sdp, "image", local->port, "udptl"), "t38");
+    set_session_lines(*sdp, c, local->address);
+    announce_fast_crypt(*sdp);
+    c.i_t38 = true;
+    return sdp;
+}
+
+sdp_ptr line_create_t38_sdp(line& ln) {
+    call* c = current_call(ln);
+    return c ? call_create_t38_sdp(*c) : nullptr;
+}
+
+sdp_ptr line_create_hold_sdp(sdp_message_t& local) {
+    sdp_ptr hold = clone(&local);
+    if (!hold) return nullptr;
+    const unsigned long long version = std::strtoull(or_empty(local.o_sess_version), nullptr, 10);
+    set_field(hold->o_sess_version, std::to_string(version + 1));
+    set_field(local.o_sess_version, std::to_string(version + 2));
+    set_connection(*hold, HOLD_ADDRESS);
+    set_direction(*hold, "sendonly");
+    return hold;
+}
+
+sdp_ptr line_create_retrieve_sdp(const sdp_message_t& local) {
+    sdp_ptr retrieve = clone(&local);
+    if (retrieve) set_direction(*retrieve, "sendrecv");
+    return retrieve;
+}
+
+bool sdp_is_hold(const sdp_message_t* sdp) {
+    const std::string_view session = connection_address(sdp);
+    return (session.empty() ? connection_address(find_media(sdp, "audio")) : session) == HOLD_ADDRESS;
+}
+
+bool is_t38(const line& ln, const sdp_message_t& sdp) {
+    return ln.t38 && find_media(&sdp, "image");
+}
+
+int sdp_get_ptime(const sdp_message_t& sdp) {
+    for (const sdp_media_t& media : media_lines(&sdp)) {
+        const auto value = find_attribute(&media, "ptime");
+        if (!media_is(&media, "audio") || !value) continue;
+        LOG("ptime = %.*s", SV_ARG(*value));
+        if (const int ptime = to_int(*value); ptime > 0) return ptime;
+    }
+    return 0;
+}
+
+int get_sdp_payload_type(const sdp_message_t& sdp, std::string_view media, std::string_view encoding) {
+    for (int pos : usable_streams(&sdp, media)) {
+        if (const int type = stream_payload_type(*media_at(&sdp, pos), encoding); type >= 0) return type;
+    }
+    return -1;
+}
+
+void filter_sdp(sdp_message_t& sdp) {
+    for (sdp_media_t& media : media_lines(&sdp)) {
+        if (!media_is(&media, "audio")) continue;
+        const int events = stream_payload_type(media, TELEPHONE_EVENT);
+        if (events >= 0) add_attribute(media, "fmtp", format("%d 0-15", events));
+        if (gi_set_ptime > 0) add_attribute(media, "ptime", std::to_string(gi_set_ptime));
+    }
+}
+
+void media_port_set(sdp_message_t& sdp) {
+    int pos = 0;
+    while (sdp_media_t* media = media_at(&sdp, pos)) {
+        if (media_is(media, "video") || is_secure_rtp(*media)) {
+            remove_media(sdp, pos);
+        } else {
+            set_field(media->m_port, DECLINED_PORT);
+            ++pos;
+        }
+    }
+}
+
+void sdp_set_zudoze_key(sdp_message_t* answer, const sdp_message_t* offer) {
+    if (!answer || !offer || !gi_fast_crypt) return;
+    const std::string_view type = key_type(media_at(offer, 0)).value_or("");
+    LOG("ls_ktype=%.*s", SV_ARG(type));
+    if (type == FAST_CRYPT_KEY_TYPE) announce_fast_crypt(*answer);
+}
+
+}  // namespace qnz
