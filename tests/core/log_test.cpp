@@ -1,0 +1,56 @@
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <new>
+
+#include "core/out_of_memory.h"
+#include "support/log_capture.h"
+
+namespace qnz::test {
+namespace {
+
+TEST(Log, FramesALine) {
+    log_capture log;
+    log_line("a.cpp", 7, "run", "n=%d", 3);
+    EXPECT_EQ(log.text(), "\033[1;32ma.cpp:7:run():\033[mn=3\n");
+}
+
+TEST(Log, MasksDigestResponses) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(nonce="1", response="6629fa", qop=auth)", R"(nonce="1", response="***", qop=auth)"},
+        {"RESPONSE \t= 6629fa,nc=1", "RESPONSE \t= ***,nc=1"},
+        {"response=\r\n \"66\"\r\nX: response=29\r\n", "response=\r\n \"***\"\r\nX: response=***\r\n"},
+        {"response=\"cut short", "response=\"***"},
+        {"a response came, response=\"\" response=", "a response came, response=\"\" response="},
+    };
+    for (auto [text, expected] : cases) {
+        log_capture log;
+        log_print(log_stream::out, "%s", text);
+        EXPECT_EQ(log.out(), expected);
+        LOG("%s", text);
+        EXPECT_TRUE(log.text().ends_with(std::string(expected) + "\n"));
+    }
+}
+
+void log_to_a_pipe_without_reader() {
+    std::signal(SIGPIPE, SIG_DFL);
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], STDERR_FILENO) < 0 || close(ends[0]) != 0) _exit(1);
+    errno = ENOENT;
+    LOG("anybody there?");
+    _exit(errno == ENOENT ? 0 : 2);
+}
+
+TEST(LogDeathTest, OutlivesItsReaderAndKeepsErrno) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(log_to_a_pipe_without_reader(), testing::ExitedWithCode(0), "");
+}
+
+// The sanitizer's allocator never calls the handler itself.
+TEST(LogDeathTest, RunningOutOfMemoryIsReportedAndFatal) {
+    EXPECT_EXIT((out_of_memory_install(), std::get_new_handler()()), testing::ExitedWithCode(255),
+                "malloc fail: ");
+}
+
+}  // namespace
+}  // namespace qnz::test
