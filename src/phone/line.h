@@ -42,7 +42,8 @@ struct line : obj_header {
     std::string xfer_target;  // as typed
     std::optional<std::string> cid_override;
     line_xfer_mode xfer_mode = XFER_NONE;
-    int pending_index = 0;  // the queued call that the user chose, 1 to 4
+    weak_ref<struct call> transferee;  // the call that XFER_PENDING is about
+    int pending_index = 0;             // the queued call that the user chose, 1 to 4
     bool flash_hold = false;
     int ring_type = 1;
     int fail_status = 0;
