@@ -26,6 +26,8 @@ struct orphan_request {
     struct line* line = nullptr;
     struct contact* contact = nullptr;
     int i_auth_count = 0;
+    bool cancelled_early = false;  // the CANCEL left before any answer, so it may have overtaken the INVITE
+    weak_ref<osip_transaction_t> cancel_trans{};
 };
 
 struct alias : obj_header {

@@ -18,6 +18,8 @@ namespace qnz {
 
 enum call_pending { PENDING_NONE = 0, PENDING_WAITING = 1, PENDING_HELD = 2, PENDING_CONFERENCE = 4 };
 
+enum reinvite_kind { REINVITE_HOLD = 0, REINVITE_RETRIEVE = 1, REINVITE_CONFERENCE = 2, REINVITE_T38 = 3 };
+
 // What the peer believes, and so what it takes to end the call.
 enum class call_phase {
     unannounced,  // nothing
@@ -58,17 +60,20 @@ struct call : obj_header {
     std::unique_ptr<osip_dialog_t> dialog;
     weak_ref<osip_transaction_t> inv_trans;
     weak_ref<osip_transaction_t> reinv_trans;
+    weak_ref<osip_transaction_t> refer_trans;
     message_ptr inv_msg;  // a copy of our INVITE, for a CANCEL that comes before it has left
     int ack_cseq = 0;     // of the INVITE to acknowledge next; 0 takes the dialog's
 
     authorization_ptr www_auth;
     authorization_ptr proxy_auth;
     int i_auth_count = 0;
-    bool hold_pending = false;   // the re-INVITE under way is a hold
-    bool reinv_pending = false;  // a re-INVITE is under way
+    int i_redirect_count = 0;
+    std::optional<reinvite_kind> reinv_pending;  // the re-INVITE under way
+    std::optional<reinvite_kind> reinv_next;     // the one that waits for its answer
 
     sdp_ptr remote_sdp;
     sdp_ptr local_sdp;
+    sdp_ptr audio_sdp;  // the local one to go back to, while our T.38 offer is open
     bool i_sdp_flag = false;  // the peer's INVITE carried the offer
     bool i_early_media = false;
     bool i_t38 = false;

@@ -16,6 +16,9 @@ void ct_session_transfer_attended(std::unique_ptr<call> transferee, std::unique_
 // As transferee: calls the target that the peer of the current call referred us to.
 int phone_transfer_invite(phone& ph, line& ln, std::string_view refer_to);
 
+// For a call that is being hung up: gives up the transfer that its peer asked for, if one is under way.
+void ct_session_call_ended(call& c);
+
 // The session outlives the event; either of its calls may not. Before CT_EV_FIRST_CALL_END and
 // CT_EV_SECOND_CALL_END the raiser marks a call that the peer ended as call_phase::ended, and afterwards it
 // deals with that call if it still lives.

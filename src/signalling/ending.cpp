@@ -1,0 +1,81 @@
+// Ending a call towards its peer.
+#include <utility>
+
+#include "core/log.h"
+#include "media/media.h"
+#include "phone/app.h"
+#include "signalling/calls.h"
+#include "signalling/orphans.h"
+#include "signalling/session.h"
+#include "sipmsg/auth.h"
+#include "sipmsg/in_dialog.h"
+#include "sipmsg/send.h"
+
+namespace qnz {
+namespace {
+
+int send_cancel(call& c) {
+    message_ptr request = build_cancel_msg(c);
+    if (!request) LOG("build cancel message error!");
+    osip_transaction_t* cancel = request ? sip_send_request(phone_of(c), std::move(request)) : nullptr;
+
+    if (osip_transaction_t* invite = c.inv_trans) {
+        // Repeated now, a lost INVITE would arrive behind its CANCEL and ring the peer.
+        invite->ict_context->timer_a.stop();
+        osip_transaction_cancelled(*invite);
+        orphan_keep_invite(c, *invite, cancel);
+    }
+    return cancel ? 0 : -1;
+}
+
+int send_bye(call& c) {
+    message_ptr request = build_bye_msg(c);
+    if (!request) {
+        LOG("build bye msg error!");
+        return -1;
+    }
+    copy_call_authorization(c, *request);
+    osip_transaction_t* bye = sip_send_request(phone_of(c), std::move(request));
+    if (!bye) return -1;
+    orphan_keep_bye(c, *bye);
+    return 0;
+}
+
+int tell_peer(call& c) {
+    switch (c.phase) {
+    case call_phase::calling: return send_cancel(c);
+    case call_phase::alerting: return call_unanswer(c, 486);
+    case call_phase::established: return send_bye(c);
+    case call_phase::unannounced:
+    case call_phase::ended: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int call_hang_up(call& c) {
+    ct_session_call_ended(c);
+    phone_ack(phone_of(c), c);
+    if (c.reinv_trans) orphan_keep_invite(c, *c.reinv_trans, nullptr);
+    c.reinv_trans = nullptr;
+    c.reinv_next.reset();
+
+    const int result = tell_peer(c);
+    c.phase = call_phase::ended;
+    c.inv_trans = nullptr;
+    return result;
+}
+
+int phone_bye(phone& ph, std::unique_ptr<call> c) {
+    if (!c) return -1;
+    const int result = call_hang_up(*c);
+    phone_close_media(ph, *c);
+    return result;
+}
+
+int phone_cancel(phone& ph, std::unique_ptr<call> c) {
+    return phone_bye(ph, std::move(c));
+}
+
+}  // namespace qnz
