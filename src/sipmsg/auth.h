@@ -10,7 +10,7 @@ namespace qnz {
 enum class digest_uri { server, to };
 
 authorization_ptr create_auth(const osip_www_authenticate_t* challenge, const osip_message_t& request,
-                              const contact& num, digest_uri uri);
+                              const contact& num, digest_uri form);
 
 // These keep a copy in the number, and in the call when there is one. A call selects digest_uri::to.
 int add_www_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge);

@@ -24,6 +24,9 @@ void ensure_to_tag(osip_message_t& response);
 void vias_copy(const osip_message_t& request, osip_message_t& response);
 void record_routes_copy(const osip_message_t& request, osip_message_t& response);
 
+// What stands behind the first double quote, up to the next; the whole text when it has none.
+std::string unq(std::string_view text);
+
 std::string get_client_ip(const phone& ph);
 void call_id_set_host(osip_call_id_t& call_id, const phone& ph);
 

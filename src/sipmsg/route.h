@@ -24,6 +24,10 @@ bool is_ipaddr(std::string_view text);
 // strict route is rewritten the first time only.
 int sipmsg_get_destination(osip_message_t& msg, host_port& destination);
 
+// For a request whose Request-URI and Routes are those of `earlier`: it takes the same way, and is not
+// rewritten for a strict route a second time.
+void follow_route_of(const osip_message_t& earlier, osip_message_t& request);
+
 int set_contact(osip_message_t& msg, const group& grp);
 void set_contact_by_alias(osip_message_t& msg, const alias& acc);
 void set_contact_by_number(osip_message_t& msg, const contact& num);
