@@ -52,9 +52,11 @@ struct alias : obj_header {
     int i_expires = 0;      // configured, later granted; seconds
     int i_cur_expires = 0;  // asked for in the next REGISTER
     int i_min_expires = 0;  // learnt from a 423
+    msec reg_due = 0;       // when the registration timer fires, if it is armed
 
     int i_sub_expires = 0;
     int i_sub_fail_count = 0;
+    int i_sub_auth_count = 0;  // challenges in a row
     std::string s_sub_to_tag;
     std::string s_sub_from_tag;
     weak_ref<osip_transaction_t> sub_trans;

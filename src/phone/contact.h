@@ -27,7 +27,9 @@ struct contact : obj_header {
 
     int i_auth_count = 0;  // challenges in a row
     bool i_registering = false;
-    from_ptr reg_from;  // of a challenged REGISTER, for the one that answers it
+    bool registered = false;   // by its last REGISTER; an account is registered while any number is
+    bool logging_out = false;  // its part of the account's logout is not over yet
+    from_ptr reg_from;         // of a challenged REGISTER, for the one that answers it
     challenge_ptr www_authen;
     challenge_ptr proxy_authen;
     authorization_ptr www_auth;

@@ -50,6 +50,7 @@ struct phone : obj_header {
     int i_max_forwards = 30;
     int i_mwi = 0;
     int line_count = 0;
+    int reg_403_count = 0;  // refusals since the last one that was reported, of all accounts
 
     std::string s_public_addr;  // advertised in Via and Contact
     bool i_public_fixed = false;

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "osipparser2/handles.h"
 #include "phone/fwd.h"
 
 namespace qnz {
@@ -19,5 +20,8 @@ int alias_options_send(contact& num);
 int alias_message(line& ln, std::string_view text);
 // The text is the destination, a blank and the message's identifier.
 int alias_notify(line& ln, std::string_view text);
+
+// Adds the credentials that the number last computed.
+void alias_message_add_auth(const contact& num, osip_message_t& request);
 
 }  // namespace qnz
