@@ -48,7 +48,6 @@ void give_up(call& c) {
 void reinvite_accepted(call& c, const osip_message_t& response) {
     LOG("200 response for re-INVITE");
     c.ack_cseq = cseq_number(*c.reinv_trans->orig_request);
-    c.reinv_trans = nullptr;
     phone_ack(phone_of(c), c);
 
     const bool has_media = c.reinv_pending != REINVITE_T38 || switch_to_fax(c, sdp_in_answer(response)) == 0;

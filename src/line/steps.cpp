@@ -14,20 +14,8 @@
 namespace qnz {
 namespace {
 
-// "#" and a digit.
-constexpr size_t ACCOUNT_PREFIX_SIZE = 2;
-
 bool dials_account_prefix() {
     return gi_mul_svr || gi_mul_num;
-}
-
-// Displays and records show the number without what only told us how to place the call.
-void strip_dial_prefix(std::string& number) {
-    if (number.starts_with('_')) {
-        number[0] = ' ';
-    } else if (number.starts_with('#') && dials_account_prefix() && gi_p2p != P2P_WITHOUT_SERVER) {
-        number.erase(0, ACCOUNT_PREFIX_SIZE);
-    }
 }
 
 call* first_ended_call(const line& ln) {
@@ -49,7 +37,6 @@ int place_call(line& ln) {
         show(ln, {.standard = {"ss", display_text(reason), "bz"}});
         return -1;
     }
-    strip_dial_prefix(ln.number);
     return 0;
 }
 

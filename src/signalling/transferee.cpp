@@ -120,7 +120,6 @@ int on_ct_connecting_remote_busy(ct_session& session) {
 
 int on_ct_connecting_first_call_end(ct_session& session) {
     LOG_CHECKPOINT();
-    session.first_call = nullptr;
     ct_session_end_second_call(session);
     return 0;
 }
@@ -138,6 +137,7 @@ int on_ct_remote_ringing_remote_answer(ct_session& session) {
 
     phone_disable_media(ph, first);  // a retrieve may have switched it on again
     second.i_pending = first.i_pending;
+    if (line& ln = line_of(session); ln.transferee == &first) ln.transferee = &second;
     klist_push_back(session.calls, std::exchange(*place, klist_remove_get(session.calls, &second)));
     session.second_call = nullptr;
 
