@@ -69,6 +69,15 @@ bool waits_for_ack(const phone& ph, const call& c) {
     return is_current(c) && c.i_sdp_flag && !ph.s_stun_server.empty() && line_of(c).state != LS_HELD;
 }
 
+// A switch to fax by re-INVITE has set the channel up already, and must not be undone.
+void start_answered_media(phone& ph, call& c) {
+    if (c.i_t38) {
+        phone_init_t38_media(ph, c, sdp_source::local, 0);
+    } else if (!line_of(c).t38 || !find_media(c.local_sdp.get(), "image")) {
+        phone_init_media(ph, c, sdp_source::local);
+    }
+}
+
 // An INVITE without an offer gets its session description only with the ACK.
 bool take_ack_sdp(phone& ph, call* c, std::string_view body) {
     sdp_ptr sdp = parse_sdp(body);
@@ -91,7 +100,7 @@ bool transport_process_ack(phone& ph, const osip_message_t& ack) {
     LOG("transport process ack");
     call* c = phone_search_call_by_dialog_uas(ph, ack);
     if (c && waits_for_ack(ph, *c)) {
-        phone_init_media(ph, *c, sdp_source::local);
+        start_answered_media(ph, *c);
         return true;
     }
     auto body = body_of(ack);
