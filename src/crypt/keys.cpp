@@ -1,18 +1,16 @@
 #include "crypt/keys.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/file.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/syscfg.h"
 #include "core/text.h"
-#include "core/unique_fd.h"
 
 namespace qnz {
 namespace {
@@ -23,11 +21,9 @@ cipher_keys keys;
 using fault = std::string;
 
 fault read_exactly(const char* path, std::string& bytes, size_t size) {
-    unique_fd file(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    bytes.resize(size + 1);
-    ssize_t got = file ? read(file.get(), bytes.data(), bytes.size()) : -1;
-    if (got < 0) return format("names a file that cannot be read: %s", strerror(errno));
-    bytes.resize(got);
+    auto content = read_file(path);
+    if (!content) return format("names a file that cannot be read: %s", strerror(errno));
+    bytes = std::move(*content);
     return bytes.size() == size ? "" : format("must name a file of exactly %zu bytes", size);
 }
 
