@@ -95,7 +95,7 @@ void lose_registration(contact& num, loss_report report) {
     if (!any_number(acc, &contact::registered)) acc.i_reg_state = ALIAS_UNREGISTERED;
 
     if ((gi_mul_svr || gi_mul_num) && !has_backups()) {
-        report_registering(grp, ui_id_of(num));
+        if (gi_mul_num || acc.i_reg_state != ALIAS_REGISTERED) report_registering(grp, ui_id_of(num));
         report = loss_report::at_once;
     }
     const bool due =

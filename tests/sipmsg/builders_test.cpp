@@ -1,0 +1,106 @@
+// What a call flow does not easily show: hostile texts, odd challenges and strict routers.
+#include <gmock/gmock.h>
+
+#include "core/settings.h"
+#include "osipparser2/fields.h"
+#include "osipparser2/msg_write.h"
+#include "phone/app.h"
+#include "sipmsg/auth.h"
+#include "sipmsg/in_dialog.h"
+#include "sipmsg/requests.h"
+#include "sipmsg/route.h"
+#include "sipmsg/send.h"
+
+namespace qnz::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+struct Builders : testing::Test {
+    Builders() {
+        ap.phone.s_public_addr = "192.0.2.1:5060";
+        acc.s_server = acc.s_proxy = "sip.test:5070";
+        acc.s_home_domain = "home.test";
+        num.s_dial_digits = "100";
+        call_use_number(c, num);
+    }
+    ~Builders() override { settings_reset(); }
+
+    message_ptr invite(std::string_view target) { return build_invite_msg(c, *parse_name_addr(target)); }
+
+    app ap;
+    group& grp = klist_push_back(ap.phone.groups, std::make_unique<group>(ap.phone));
+    alias& acc = klist_push_back(grp.aliases, std::make_unique<alias>(grp));
+    contact& num = klist_push_back(acc.contacts, std::make_unique<contact>(acc));
+    line& ln = klist_push_back(grp.lines, std::make_unique<line>(grp));
+    call c{ln};
+};
+
+TEST_F(Builders, KeepTextsInsideTheirUriAndQuotes) {
+    num.s_display_name = R"(A" <sip:x@y> \)";
+    const std::string text = to_text(build_message_msg(num, "2@evil.test>\r\nX: 1", "hello").get());
+    EXPECT_THAT(text, HasSubstr("MESSAGE sip:2%40evil.test%3E%0D%0AX%3A%201@sip.test:5070 SIP/2.0\r\n"));
+    EXPECT_THAT(text, HasSubstr(R"(From: "A\" <sip:x@y> \\" <sip:100@home.test>;tag=)"));
+}
+
+TEST_F(Builders, GiveTheCallerNumberToOneCallOnly) {
+    gs_dial_digits = "555";
+    const message_ptr first = invite("sip:200@b.test");
+    EXPECT_EQ(uri_user(first->from), "555");
+    EXPECT_EQ(gs_dial_digits, "");
+
+    gs_dial_digits = "666";
+    const message_ptr again = build_invite_msg(c, *first->to, first->call_id, first->from);
+    EXPECT_EQ(uri_user(first_contact(*again)), "555");
+    EXPECT_EQ(gs_dial_digits, "666");
+}
+
+TEST_F(Builders, TakeReplacesFromAUriHeaderOrParameter) {
+    for (const char* target :
+         {"<sip:200@b.test?Replaces=id%40h%3Bto-tag%3D1>", "<sip:200@b.test;replaces=id%40h%3Bto-tag%3D1>"}) {
+        const message_ptr msg = invite(target);
+        EXPECT_EQ(header_value(*msg, "Replaces"), "id@h;to-tag=1");
+        EXPECT_EQ(to_text(msg->req_uri), "sip:200@b.test:5060;transport=udp");
+        EXPECT_EQ(to_text(msg->to), "<sip:200@b.test>");
+    }
+}
+
+TEST_F(Builders, CancelTakesTheWayThatItsInviteTook) {
+    message_ptr sent = invite("sip:200@b.test");
+    add_header(*sent, "Route", "<sip:strict.test:5080>");
+    c.inv_trans = sip_send_request(ap.phone, clone(sent.get()));
+    host_port hop;
+    ASSERT_EQ(sipmsg_get_destination(*sent, hop), 0);
+    const osip_message_t& original = *(c.inv_trans->orig_request = std::move(sent));
+
+    const message_ptr cancel = build_cancel_msg(c);
+    ASSERT_EQ(sipmsg_get_destination(*cancel, hop), 0);
+    EXPECT_EQ(hop.host, "strict.test");
+    EXPECT_EQ(to_text(cancel->req_uri), to_text(original.req_uri));
+    EXPECT_EQ(to_text(top_via(*cancel)), to_text(top_via(original)));
+    EXPECT_EQ(cseq_number(*cancel), cseq_number(original));
+}
+
+TEST_F(Builders, AnswerEachFormOfChallenge) {
+    const struct {
+        const char *challenge, *expected, *absent;
+    } cases[] = {
+        {R"(Digest realm="r", nonce="n")", R"(uri="sip:sip.test:5070")", "cnonce"},
+        {R"(Digest nonce="n", opaque="")", R"(realm="")", "opaque"},
+        {R"(Digest realm="r", nonce="n", qop="auth,auth-int")", "nc=00000001", "auth-int"},
+        {R"(Digest realm="r", nonce="n", qop="AUTH-INT,auth")", "qop=auth-int", "algorithm"},
+        {R"(Digest realm="r", nonce="n", qop="other", algorithm="MD5-sess")", "algorithm=MD5-sess", "qop"},
+    };
+    for (const auto& [text, expected, absent] : cases) {
+        const challenge_ptr challenge = osip_new(osip_www_authenticate_init);
+        ASSERT_EQ(osip_www_authenticate_parse(challenge.get(), text), 0) << text;
+        ASSERT_EQ(
+            add_www_auth(*build_register_msg(num, {}, nullptr), nullptr, num, clone(challenge.get()).get()),
+            0);
+        EXPECT_THAT(to_text(num.www_auth.get()), testing::AllOf(HasSubstr(expected), Not(HasSubstr(absent))));
+    }
+}
+
+}  // namespace
+}  // namespace qnz::test
