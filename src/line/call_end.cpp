@@ -2,7 +2,6 @@
 #include "core/log.h"
 #include "line/display.h"
 #include "line/handlers.h"
-#include "line/steps.h"
 #include "line/timers.h"
 #include "media/media.h"
 #include "phone/app.h"
@@ -22,7 +21,7 @@ int on_call_end_lne_disconnect(line&) {
 int on_call_end_lne_local_timeout(line& ln) {
     LOG_CHECKPOINT();
     show_idle(ln);
-    hang_up(ln);
+    ln.call.reset();
     return 0;
 }
 

@@ -47,7 +47,7 @@ int on_connected_lue_local_conf(line& ln) {
 int on_local_conf_lue_hook_off(line& ln) {
     LOG_CHECKPOINT();
     send_call_record(ln);
-    hang_up(ln);
+    ln.call.reset();
     if (call* partner = conference_partner(ln)) {
         drop_queued_call(ln, *partner, show_hung_up);
     } else {

@@ -23,7 +23,7 @@ int on_connected_lue_hook_off(line& ln) {
         return 0;
     }
     show_hung_up(ln);
-    hang_up(ln);
+    ln.call.reset();
     ln.flash_hold = false;
     return 0;
 }
@@ -51,7 +51,7 @@ int on_connected_retrieve_fail(line& ln) {
     show(ln, {.standard = {"display CALL END"}, .oldui = {"REASON CALLEND", "hu"}});
     send_call_record(ln);
     show(ln, {.standard = {"bz"}});
-    hang_up(ln);
+    ln.call.reset();
     ln.flash_hold = false;
     return 0;
 }

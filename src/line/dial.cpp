@@ -36,7 +36,7 @@ int pending_call_contact_cmp(const call& c, const contact& num) {
 int on_dial_lue_hook_off(line& ln) {
     show(ln, {.standard = {"ss"}});
     show_idle(ln);
-    hang_up(ln);
+    ln.call.reset();
     ln.cid_override.reset();
     return 0;
 }

@@ -48,7 +48,7 @@ int keep_wait(line& ln, call&) {
 }
 
 int drop_answer(line& ln, call& waiting) {
-    hang_up(ln);
+    ln.call.reset();
     resume_call(ln, &waiting);
     return on_connected_lne_refresh(ln);
 }

@@ -129,7 +129,7 @@ int on_connected_lne_held(line& ln) {
 int on_held_lue_hook_off(line& ln) {
     LOG_CHECKPOINT();
     show_hung_up(ln);
-    if (!leave_call_to_transfer(ln)) hang_up(ln);
+    if (!leave_call_to_transfer(ln)) ln.call.reset();
     return 0;
 }
 

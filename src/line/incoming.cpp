@@ -71,7 +71,7 @@ void show_missed_call(line& ln) {
 // A call that was answered long ago has no INVITE left to refuse, and gets its BYE.
 int refuse(line& ln, int status) {
     if (ln.call && ln.call->phase == call_phase::alerting) call_unanswer(*ln.call, status);
-    hang_up(ln);
+    ln.call.reset();
     return 0;
 }
 
@@ -143,7 +143,7 @@ int on_ringing_noanswer_forward(line& ln) {
     show_rung_out(ln);
     send_unanswered_record(ln, call_direction::in);
     if (ln.call) forward(*ln.call);
-    hang_up(ln);
+    ln.call.reset();
     return 0;
 }
 
@@ -182,7 +182,7 @@ int on_retrieving_lue_hook_off(line& ln) {
 
 int on_retrieving_noresponse_timeout(line& ln) {
     show_rung_out(ln);
-    hang_up(ln);
+    ln.call.reset();
     return 0;
 }
 

@@ -46,7 +46,7 @@ int on_mode2_dial_lue_input(line& ln) {
 int on_mode2_dialing_lue_hook_off(line& ln) {
     call* transferee = call_to_transfer(ln);
     if (!transferee) return on_remote_ringing_lue_hook_off(ln);
-    hang_up(ln);
+    ln.call.reset();
     transfer_blind(ln, *transferee);
     line_show_pending_call(ln);
     return 0;

@@ -17,7 +17,7 @@ int on_mode4_connected_lue_hook_flash(line& ln) {
 int mode4_on_connected_lne_retrieve(line& ln) {
     LOG_CHECKPOINT();
     if (pending_transferee(ln)) return on_mode2_connected_lue_transfer(ln);
-    hang_up(ln);
+    ln.call.reset();
     return 0;
 }
 
@@ -32,7 +32,7 @@ int mode4_on_idle_in_held_lne_call_in(line& ln) {
     ln.flash_hold = false;
     adopt_current_call(ln);
     if (answer_current_call(ln) == 0) return 0;
-    hang_up(ln);
+    ln.call.reset();
     return -1;
 }
 

@@ -77,7 +77,7 @@ int mode5_on_ct_dial_lue_input(line& ln) {
 int mode5_on_ct_waiting_lue_hook_off(line& ln) {
     LOG_CHECKPOINT();
     const bool transferred = klist_delete(ln.calls, call_to_transfer(ln)) == 0;
-    hang_up(ln);
+    ln.call.reset();
     if (transferred) {
         show_idle(ln);
         return 0;

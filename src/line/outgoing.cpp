@@ -54,14 +54,14 @@ void begin_conversation(line& ln, call& c) {
 int give_up(line& ln, std::initializer_list<std::string_view> standard) {
     show(ln, {.standard = standard, .oldui = {"REASON CALLEND", "hu"}, .body = "reason: TIME OUT\n"});
     send_unanswered_record(ln, call_direction::out);
-    hang_up(ln);
+    ln.call.reset();
     arm_call_end_timer(ln);
     return 0;
 }
 
 // Hanging up on a consultation call transfers blindly.
 int abandon(line& ln) {
-    hang_up(ln);
+    ln.call.reset();
     if (call* transferee = pending_transferee(ln)) {
         transfer_blind(ln, *transferee);
         line_show_pending_call(ln);

@@ -14,7 +14,7 @@
 namespace qnz {
 namespace {
 
-bool dials_account_prefix() {
+bool gi_mul_svr || gi_mul_num {
     return gi_mul_svr || gi_mul_num;
 }
 
@@ -26,7 +26,7 @@ call* first_ended_call(const line& ln) {
 
 void take_number(line& ln) {
     ln.number = ln.input;
-    if (gi_pound_key_as_digit || dials_account_prefix() || ln.number.size() <= 1) return;
+    if (gi_pound_key_as_digit || gi_mul_svr || gi_mul_num || ln.number.size() <= 1) return;
     ln.number = ln.number.substr(0, ln.number.rfind('#'));
 }
 
@@ -56,7 +56,7 @@ void adopt_current_call(line& ln) {
 }
 
 void make_current(line& ln, std::unique_ptr<call> c) {
-    hang_up(ln);
+    ln.call.reset();
     ln.call = std::move(c);
     adopt_current_call(ln);
 }
@@ -97,18 +97,11 @@ int resume_and_show(line& ln, call* c) {
     return 0;
 }
 
-void hang_up(line& ln) {
-    if (!ln.call) return;
-    ct_session* session = phone_search_ct_session_by_call(phone_of(ln), *ln.call);
-    if (session && session->first_call == ln.call.get()) ct_session_raise(*session, CT_EV_FIRST_CALL_END);
-    ln.call.reset();
-}
-
 void drop_queued_call(line& ln, call& c, void (*report)(line&)) {
     std::unique_ptr<call> current = std::exchange(ln.call, call_take(c));
     alias* const acc = std::exchange(ln.alias, c.alias);
     report(ln);
-    hang_up(ln);
+    ln.call.reset();
     ln.call = std::move(current);
     ln.alias = acc;
 }

@@ -31,8 +31,6 @@ int resume_call(line& ln, call* c);
 // The same, and tells the handset.
 int resume_and_show(line& ln, call* c);
 
-// Ends the current call from our side.
-void hang_up(line& ln);
 // Ends a queued call, after `report` has spoken of it as if it were the current one.
 void drop_queued_call(line& ln, call& c, void (*report)(line&));
 // What a refresh does while we hold. Accepts, after `report`, only when the last held call has ended.

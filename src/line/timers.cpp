@@ -161,7 +161,7 @@ int mode4_lne_held_timer(line& ln) {
 int lne_bye(line& ln) {
     ktimer_reset(timers_of(ln), lne_bye, ln);
     ktimer_reset(timers_of(ln), lne_caller_drop_call_timer, ln);
-    hang_up(ln);
+    ln.call.reset();
     return 0;
 }
 

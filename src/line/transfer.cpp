@@ -70,7 +70,7 @@ int on_dialing_lue_transfer(line& ln) {
     LOG_CHECKPOINT();
     call* transferee = pending_transferee(ln);
     if (!transferee) return -1;
-    hang_up(ln);
+    ln.call.reset();
     return resume_and_show(ln, transferee);
 }
 
