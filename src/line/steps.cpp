@@ -14,10 +14,6 @@
 namespace qnz {
 namespace {
 
-bool gi_mul_svr || gi_mul_num {
-    return gi_mul_svr || gi_mul_num;
-}
-
 call* first_ended_call(const line& ln) {
     return klist_search(ln.calls, [](const call& c) { return c.phase == call_phase::ended; });
 }
@@ -56,7 +52,6 @@ void adopt_current_call(line& ln) {
 }
 
 void make_current(line& ln, std::unique_ptr<call> c) {
-    ln.call.reset();
     ln.call = std::move(c);
     adopt_current_call(ln);
 }
@@ -101,7 +96,6 @@ void drop_queued_call(line& ln, call& c, void (*report)(line&)) {
     std::unique_ptr<call> current = std::exchange(ln.call, call_take(c));
     alias* const acc = std::exchange(ln.alias, c.alias);
     report(ln);
-    ln.call.reset();
     ln.call = std::move(current);
     ln.alias = acc;
 }
