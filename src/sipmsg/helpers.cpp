@@ -44,6 +44,11 @@ int get_timezone() {
     return zone.starts_with('-') ? -hours : hours;
 }
 
+std::string date_text(const tm& local) {
+    char text[64];
+    return {text, strftime(text, sizeof text, "%a,  %d  %b  %Y  %H:%M:%S GMT", &local)};
+}
+
 const char* get_reason(int code) {
     for (const auto& row : g_reason_map) {
         if (row.code == code) return row.phrase;

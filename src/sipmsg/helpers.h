@@ -1,6 +1,7 @@
 // Small routines that the message builders and the handlers share.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ inline constexpr char ALLOWED_METHODS[] =
 
 // Hours east of GMT, from the store's "TZ".
 int get_timezone();
+// A local time under the name of GMT, with doubled blanks: the form that servers know us by.
+std::string date_text(const tm& local);
 const char* get_reason(int code);
 
 // A random decimal number, for Call-IDs and tags.

@@ -70,13 +70,11 @@ void add_binding(osip_message_t& request, const contact& num) {
     if (!gi_exp_mode) add_header(request, "Expires", expires);
 }
 
-// The local time under the name of GMT, with doubled blanks: the form that servers know us by.
 std::string subscription_date() {
     const auto now = static_cast<time_t>(clock_wall() + get_timezone() * SECONDS_PER_HOUR);
     tm fields{};
     gmtime_r(&now, &fields);
-    char text[64];
-    return {text, strftime(text, sizeof text, "%a,  %d  %b  %Y  %H:%M:%S GMT", &fields)};
+    return date_text(fields);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// The peer ends a call, with CANCEL or with BYE.
+
+#include "callback/handlers.h"
+#include "callback/incoming.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "media/media.h"
+#include "osipparser2/fields.h"
+#include "phone/app.h"
+#include "signalling/calls.h"
+#include "signalling/session.h"
+#include "ui/ccp.h"
+#include "ui/report.h"
+#include "ui/uitrans.h"
+
+namespace qnz {
+namespace {
+
+bool is_queued(const call& c) {
+    return klist_search_ex(line_of(c).calls, c, call_simple_cmp) != nullptr;
+}
+
+void terminate_invite(call& c) {
+    if (c.phase == call_phase::alerting && call_unanswer(c, 487) < 0) LOG("build_response 487 error!");
+}
+
+// Tells the line, if the call is one of its own, and makes sure that the call goes.
+void release_call(call& c) {
+    line& ln = line_of(c);
+    const weak_ref<call> alive(&c);
+    if (is_current(c)) {
+        line_change_state(ln, LNE_CALL_END);
+    } else if (is_queued(c)) {
+        call_close_media(c);
+        const bool line_shows_the_end = ln.state == LS_HOLDING && c.i_pending != PENDING_WAITING;
+        if (line_shows_the_end) {
+            c.phase = call_phase::ended;
+        } else {
+            call_take(c);
+        }
+        line_change_state(ln, LNE_REFRESH);
+    }
+    if (alive) call_take(c);
+}
+
+void report_missed_call(const call& c) {
+    const std::string number = call_get_user_name(c);
+    const std::string name = call_get_display_name(c);
+    if (gi_old_ui == UI_DIALECT_NEWUI) {
+        line_ui_cmd(line_of(c), build_cdr("IN", number, name, 0, 0));
+    } else if (gi_old_ui == UI_DIALECT_DEFAULT) {
+        const std::string prefix = gi_mul_svr ? format("#%d", c.alias->i_id - 1) : "";
+        line_ui_cmd(line_of(c),
+                    format("CDR I %s%s \"%s\" 0 0", prefix.c_str(), number.c_str(), name.c_str()));
+    }
+}
+
+// The CANCEL of a re-INVITE, which is always answered at once, has nothing left to do.
+bool cancels_the_call(const osip_message_t& cancel, const call& c) {
+    return c.dialog->type == CALLEE && cseq_number(cancel) == c.dialog->remote_cseq;
+}
+
+// Only the caller may end an early dialog with BYE (RFC 3261 section 15); our INVITE still gets its answer.
+bool mark_ended_by_peer(call& c) {
+    if (c.phase == call_phase::calling) return false;
+    terminate_invite(c);
+    c.phase = call_phase::ended;
+    return true;
+}
+
+void end_transfer_call(ct_session& session, const osip_message_t& bye) {
+    const bool is_first = session.first_call && call_dialog_uas_cmp(*session.first_call, bye) == 0;
+    const weak_ref<call> c = is_first ? session.first_call : session.second_call;
+    if (!mark_ended_by_peer(*c)) return;
+    ct_session_raise(session, is_first ? CT_EV_FIRST_CALL_END : CT_EV_SECOND_CALL_END);
+    if (c) release_call(*c);
+}
+
+}  // namespace
+
+void nist_cancel_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
+    call* c = phone_search_call_by_dialog_uas(phone_of(tr), request);
+    answer(tr, c ? 200 : 481);
+    if (!c || !cancels_the_call(request, *c)) return;
+    // A call whose 200 crossed the CANCEL stays established, and so goes with a BYE.
+    terminate_invite(*c);
+    if (!is_current(*c)) report_missed_call(*c);
+    release_call(*c);
+}
+
+void nist_bye_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
+    const phone& ph = phone_of(tr);
+    ct_session* session = phone_search_ct_session_by_dialog_uas(ph, request);
+    call* c = phone_search_call_by_dialog_uas(ph, request);
+    answer(tr, session || c || gi_pmode == 1 ? 200 : 481);
+    if (session) {
+        end_transfer_call(*session, request);
+    } else if (c && mark_ended_by_peer(*c)) {
+        release_call(*c);
+    }
+}
+
+}  // namespace qnz

@@ -1,0 +1,76 @@
+#include "callback/incoming.h"
+
+#include <algorithm>
+
+#include "callback/handlers.h"
+#include "core/log.h"
+#include "osipparser2/fields.h"
+#include "phone/app.h"
+#include "sipmsg/helpers.h"
+#include "sipmsg/responses.h"
+#include "sipmsg/route.h"
+#include "sipmsg/send.h"
+
+namespace qnz {
+
+int answer(osip_transaction_t& tr, int status) {
+    return sip_send_response(tr, build_response_msg(*tr.orig_request, phone_of(tr), status));
+}
+
+int answer_with_tag(osip_transaction_t& tr, int status) {
+    message_ptr response = build_response_msg(*tr.orig_request, phone_of(tr), status);
+    if (response) ensure_to_tag(*response);
+    return sip_send_response(tr, std::move(response));
+}
+
+void set_answer_contact(osip_message_t& response, const alias* acc, const group& grp) {
+    if (acc) {
+        set_contact_by_alias(response, *acc);
+    } else {
+        set_contact(response, grp);
+    }
+}
+
+group* addressed_group(const phone& ph, const osip_message_t& request) {
+    const std::string_view user = uri_user(request.req_uri);
+    group* grp = phone_search_group_by_user(ph, user);
+    if (!grp) LOG("%s", user.empty() ? "user name not found!" : "no group match the user name!");
+    return grp;
+}
+
+std::string_view next_body_line(std::string_view& rest) {
+    const std::string_view text = rest.substr(0, rest.find_first_of("\r\n"));
+    rest.remove_prefix(std::min(text.size() + 1, rest.size()));
+    return text;
+}
+
+void ist_invite_received(int /*type*/, osip_transaction_t& tr, osip_message_t& invite) {
+    call* c = phone_search_call_by_dialog_uas(phone_of(tr), invite);
+    const int refusal = c ? reinvite_process(*c, tr, invite) : invite_process(tr, invite);
+    if (refusal > 0 && answer_with_tag(tr, refusal) < 0) LOG("build invite response error!");
+}
+
+void nist_options_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
+    const std::string_view user = uri_user(request.req_uri);
+    if (!user.empty()) LOG("user name = %.*s", SV_ARG(user));
+    const group* grp = addressed_group(phone_of(tr), request);
+    if (!grp) {
+        answer_with_tag(tr, user.empty() ? 400 : 404);
+        return;
+    }
+    message_ptr response = build_response_msg(request, phone_of(tr), 200);
+    if (!response) return;
+    ensure_to_tag(*response);
+    set_contact(*response, *grp);
+    add_header(*response, "Allow", ALLOWED_METHODS);
+    sip_send_response(tr, std::move(response));
+}
+
+void nist_unknown_request_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
+    int result = 0;
+    if (sip_method(request).starts_with("REFER")) result = refer_process(tr, request);
+    if (sip_method(request).starts_with("MESSAGE")) result = message_process(tr, request);
+    if (result < 0) answer_with_tag(tr, 400);
+}
+
+}  // namespace qnz

@@ -1,0 +1,33 @@
+// What the handlers of incoming requests share.
+#pragma once
+
+#include <string_view>
+
+#include "osip2/transaction.h"
+#include "osipparser2/handles.h"
+#include "phone/fwd.h"
+
+namespace qnz {
+
+// Both answer the transaction's request. The second gives the To a tag unless it has one.
+int answer(osip_transaction_t& tr, int status);
+int answer_with_tag(osip_transaction_t& tr, int status);
+
+// The account's Contact, or else the group's.
+void set_answer_contact(osip_message_t& response, const alias* acc, const group& grp);
+
+// The group of the user that the Request-URI names; null after logging why.
+group* addressed_group(const phone& ph, const osip_message_t& request);
+
+// Each gives the status to refuse the INVITE with, or 0 or less when nothing more is to be sent.
+int invite_process(osip_transaction_t& tr, const osip_message_t& invite);
+int reinvite_process(call& c, osip_transaction_t& tr, const osip_message_t& invite);
+
+// Each gives -1 to have the request refused.
+int refer_process(osip_transaction_t& tr, const osip_message_t& refer);
+int message_process(osip_transaction_t& tr, const osip_message_t& message);
+
+// Cuts the next line off a body. Any line end will do, and the last line needs none.
+std::string_view next_body_line(std::string_view& rest);
+
+}  // namespace qnz
