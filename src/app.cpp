@@ -1,9 +1,10 @@
 #include "app.h"
 
+#include <netdb.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <netdb.h>
 
 #include "callback/callback.h"
 #include "core/log.h"
@@ -62,7 +63,8 @@ int try_relay_server(phone& ph, const sockaddr_in& server, const cmd_config& con
 int connect_relay(phone& ph, std::string_view servers, const cmd_config& config) {
     LOG_RED("use relay server");
     while (!servers.empty() && !ph.relay) {
-        const auto server = get_next_relay_server_addr(servers, static_cast<std::uint16_t>(config.relay_port));
+        const auto server =
+            get_next_relay_server_addr(servers, static_cast<std::uint16_t>(config.relay_port));
         if (server && try_relay_server(ph, *server, config) < 0) return -1;
     }
     if (ph.relay) return 0;
@@ -177,7 +179,8 @@ msec time_to_next_work(app& ap) {
 void set_osip_default_value() {
     const store_settings store = read_store_settings();
     set_osip_timer_value(static_cast<int>(store.t1), static_cast<int>(store.t2),
-                         static_cast<int>(store.non_invite_lifetime), static_cast<int>(store.invite_lifetime));
+                         static_cast<int>(store.non_invite_lifetime),
+                         static_cast<int>(store.invite_lifetime));
     set_osip_pound_as_alphanum(store.pound_as_alphanum);
 }
 

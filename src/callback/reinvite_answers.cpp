@@ -66,7 +66,8 @@ void reinvite_failed(call& c, int status) {
 
     if (!declined) return give_up(c);
     line& ln = line_of(c);
-    if (is_current(c) || klist_search_ex(ln.calls, c, call_simple_cmp)) line_change_state(ln, LNE_INVITE_FAIL);
+    if (is_current(c) || klist_search_ex(ln.calls, c, call_simple_cmp))
+        line_change_state(ln, LNE_INVITE_FAIL);
 }
 
 }  // namespace qnz

@@ -64,7 +64,8 @@ std::unique_ptr<osip_dialog_t> osip_dialog_init_as_uac(const osip_message_t& res
     return dialog;
 }
 
-std::unique_ptr<osip_dialog_t> osip_dialog_init_as_uas(const osip_message_t& invite, const osip_message_t& response) {
+std::unique_ptr<osip_dialog_t> osip_dialog_init_as_uas(const osip_message_t& invite,
+                                                       const osip_message_t& response) {
     auto dialog = new_dialog(CALLEE, response, response.to, response.from);
     if (!dialog || take_route_set(*dialog, response) != 0 || take_remote_target(*dialog, invite) != 0) {
         return nullptr;
@@ -84,7 +85,8 @@ std::unique_ptr<osip_dialog_t> osip_dialog_init_as_uac_with_remote_request(const
 
 int osip_dialog_update_route_set_as_uac(osip_dialog_t& dialog, const osip_message_t& response) {
     if (take_remote_target(dialog, response) != 0) return -1;
-    if (dialog.state == DIALOG_EARLY && dialog.route_set.empty() && take_route_set(dialog, response) != 0) return -1;
+    if (dialog.state == DIALOG_EARLY && dialog.route_set.empty() && take_route_set(dialog, response) != 0)
+        return -1;
     if (is_2xx(response)) dialog.state = DIALOG_CONFIRMED;
     return 0;
 }
@@ -108,7 +110,8 @@ void osip_dialog_set_state(osip_dialog_t& dialog, state_t state) {
 }
 
 int osip_dialog_match_as_uac(const osip_dialog_t& dialog, const osip_message_t& response) {
-    const bool matches = dialog.call_id == call_id_text(response) && dialog.local_tag == tag_of(response.from) &&
+    const bool matches = dialog.call_id == call_id_text(response) &&
+                         dialog.local_tag == tag_of(response.from) &&
                          has_parties(dialog, response.from, response.to);
     return matches ? 0 : -1;
 }

@@ -30,11 +30,13 @@ std::optional<host_port> response_destination(const osip_message_t& response) {
     if (!via) return std::nullopt;
     const auto port = parse_port(param_or(*via, "rport", view_of(via->port)));
     if (!port) return std::nullopt;
-    return host_port{std::string(param_or(*via, "maddr", param_or(*via, "received", view_of(via->host)))), *port};
+    return host_port{std::string(param_or(*via, "maddr", param_or(*via, "received", view_of(via->host)))),
+                     *port};
 }
 
 int handle_transport_error(osip_transaction_t& tr, int error) {
-    if (const auto callback = tr.config.transport_error_callbacks[tr.ctx_type]) callback(tr.ctx_type, tr, error);
+    if (const auto callback = tr.config.transport_error_callbacks[tr.ctx_type])
+        callback(tr.ctx_type, tr, error);
     fsm_terminate(tr);
     return -1;
 }
@@ -70,8 +72,9 @@ int fsm_failure_callback(int callback_3xx, const osip_message_t& response) {
 }
 
 int fsm_method_callback(int callback_register, const osip_message_t& request) {
-    const auto* known = std::find_if(std::begin(known_methods), std::end(known_methods),
-                                     [&](std::string_view name) { return sip_method(request).starts_with(name); });
+    const auto* known =
+        std::find_if(std::begin(known_methods), std::end(known_methods),
+                     [&](std::string_view name) { return sip_method(request).starts_with(name); });
     return callback_register + static_cast<int>(known - known_methods);
 }
 
@@ -102,7 +105,9 @@ int fsm_respond(osip_transaction_t& tr, osip_event_t& event) {
 void fsm_repeat_response(osip_transaction_t& tr, int callback_1xx, int callback_2xx, int callback_3456xx) {
     if (!tr.last_response || fsm_send_last_response(tr) != 0) return;
     const int status_class = tr.last_response->status_code / 100;
-    const int callback = status_class == 1 ? callback_1xx : status_class == 2 ? callback_2xx : callback_3456xx;
+    const int callback = status_class == 1   ? callback_1xx
+                         : status_class == 2 ? callback_2xx
+                                             : callback_3456xx;
     fsm_notify(tr, callback, *tr.last_response);
 }
 

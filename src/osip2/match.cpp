@@ -29,8 +29,8 @@ bool same_via(const osip_via_t& a, const osip_via_t& b) {
     const auto same_param = [](const osip_generic_param_t& x, const osip_generic_param_t& y) {
         return same_text(x.gname, y.gname) && same_text(x.gvalue, y.gvalue);
     };
-    return same_text(a.version, b.version) && same_text(a.protocol, b.protocol) && same_text(a.host, b.host) &&
-           same_text(a.port, b.port) && same_text(a.comment, b.comment) &&
+    return same_text(a.version, b.version) && same_text(a.protocol, b.protocol) &&
+           same_text(a.host, b.host) && same_text(a.port, b.port) && same_text(a.comment, b.comment) &&
            std::equal(params_a.begin(), params_a.end(), params_b.begin(), params_b.end(), same_param);
 }
 
@@ -41,7 +41,8 @@ bool same_call_id(const osip_call_id_t& a, const osip_call_id_t* b) {
 bool same_cseq(const osip_cseq_t& cseq, const osip_message_t& request) {
     const std::string_view method = view_of(cseq.method);
     return view_of(cseq.number) == cseq_number_text(request) &&
-           (method == cseq_method(request) || (is_invite_or_ack(method) && is_invite_or_ack(cseq_method(request))));
+           (method == cseq_method(request) ||
+            (is_invite_or_ack(method) && is_invite_or_ack(cseq_method(request))));
 }
 
 // An ACK carries the tag of our answer, which the INVITE did not have.
@@ -50,9 +51,11 @@ bool to_tag_fits(const osip_transaction_t& tr, const osip_message_t& request) {
     return tag == tag_of(request.to) || (tag.empty() && sip_method(request).starts_with("ACK"));
 }
 
-bool matches_rfc2543_request(const osip_transaction_t& tr, const osip_message_t& request, const osip_via_t& via) {
+bool matches_rfc2543_request(const osip_transaction_t& tr, const osip_message_t& request,
+                             const osip_via_t& via) {
     return same_call_id(*tr.callid, request.call_id) && to_tag_fits(tr, request) &&
-           tag_of(tr.from.get()) == tag_of(request.from) && same_cseq(*tr.cseq, request) && same_via(*tr.topvia, via);
+           tag_of(tr.from.get()) == tag_of(request.from) && same_cseq(*tr.cseq, request) &&
+           same_via(*tr.topvia, via);
 }
 
 // RFC 3261 section 17.2.3, given that the branches are the same.
@@ -73,7 +76,8 @@ osip_transaction_t* find_for_received(const klist<osip_transaction_t>& list, con
     if (!via) return nullptr;
     const auto branch = find_param(via->via_params, "branch");
     return klist_search(list, [&](const osip_transaction_t& tr) {
-        return tr.branch == branch && (is_request(msg) ? matches_request(tr, msg, *via) : matches_response(tr, msg));
+        return tr.branch == branch &&
+               (is_request(msg) ? matches_request(tr, msg, *via) : matches_response(tr, msg));
     });
 }
 
@@ -90,7 +94,8 @@ osip_transaction_t* osip_find_transaction(const osip_t& osip, const osip_event_t
     const klist<osip_transaction_t>& list = osip.transactions[kind_for(event)];
     if (evt_is_incoming(event.type)) return find_for_received(list, *event.sip);
     if (!evt_is_outgoing(event.type)) return nullptr;
-    return klist_search(list, [&](const osip_transaction_t& tr) { return tr.transactionid == event.transactionid; });
+    return klist_search(
+        list, [&](const osip_transaction_t& tr) { return tr.transactionid == event.transactionid; });
 }
 
 int osip_find_transaction_and_add_event(osip_t& osip, osip_event_t& event) {

@@ -39,26 +39,33 @@ next_timeout watch_unanswered(osip_transaction_t& tr, msec now) {
 // Which timers apply in which state.
 next_timeout next_timeout_of(osip_transaction_t& tr, msec now) {
     switch (tr.state) {
-        case ICT_CALLING:
-            return pick(now, {{TIMEOUT_B, tr.ict_context->timer_b.expiry},
-                              {TIMEOUT_UNANSWERED, tr.timer_unanswered.expiry},
-                              {TIMEOUT_A, tr.ict_context->timer_a.expiry}});
-        case ICT_PROCEEDING: return {TIMEOUT_UNANSWERED, tr.timer_unanswered.expiry};
-        case ICT_COMPLETED: return {TIMEOUT_D, tr.ict_context->timer_d.expiry};
-        case IST_COMPLETED:
-            return pick(now, {{TIMEOUT_H, tr.ist_context->timer_h.expiry},
-                              {TIMEOUT_G, tr.ist_context->timer_g.expiry}});
-        case IST_CONFIRMED: return {TIMEOUT_I, tr.ist_context->timer_i.expiry};
-        case NICT_TRYING:
-        case NICT_PROCEEDING:
-            return pick(now, {{TIMEOUT_F, tr.nict_context->timer_f.expiry},
-                              {TIMEOUT_E, tr.nict_context->timer_e.expiry}});
-        case NICT_COMPLETED: return {TIMEOUT_K, tr.nict_context->timer_k.expiry};
-        case NIST_COMPLETED: return {TIMEOUT_J, tr.nist_context->timer_j.expiry};
-        case IST_PROCEEDING:
-        case NIST_TRYING:
-        case NIST_PROCEEDING: return watch_unanswered(tr, now);
-        default: return {};
+    case ICT_CALLING:
+        return pick(now, {{TIMEOUT_B, tr.ict_context->timer_b.expiry},
+                          {TIMEOUT_UNANSWERED, tr.timer_unanswered.expiry},
+                          {TIMEOUT_A, tr.ict_context->timer_a.expiry}});
+    case ICT_PROCEEDING:
+        return {TIMEOUT_UNANSWERED, tr.timer_unanswered.expiry};
+    case ICT_COMPLETED:
+        return {TIMEOUT_D, tr.ict_context->timer_d.expiry};
+    case IST_COMPLETED:
+        return pick(
+            now, {{TIMEOUT_H, tr.ist_context->timer_h.expiry}, {TIMEOUT_G, tr.ist_context->timer_g.expiry}});
+    case IST_CONFIRMED:
+        return {TIMEOUT_I, tr.ist_context->timer_i.expiry};
+    case NICT_TRYING:
+    case NICT_PROCEEDING:
+        return pick(now, {{TIMEOUT_F, tr.nict_context->timer_f.expiry},
+                          {TIMEOUT_E, tr.nict_context->timer_e.expiry}});
+    case NICT_COMPLETED:
+        return {TIMEOUT_K, tr.nict_context->timer_k.expiry};
+    case NIST_COMPLETED:
+        return {TIMEOUT_J, tr.nist_context->timer_j.expiry};
+    case IST_PROCEEDING:
+    case NIST_TRYING:
+    case NIST_PROCEEDING:
+        return watch_unanswered(tr, now);
+    default:
+        return {};
     }
 }
 

@@ -30,10 +30,18 @@ int copy_matching_headers(osip_transaction_t& tr, const osip_message_t& request)
 void create_context(osip_transaction_t& tr, const osip_message_t& request) {
     const bool reliable = istarts_with(tr.topvia->protocol, "TCP");
     switch (tr.ctx_type) {
-        case ICT: tr.ict_context = osip_ict_init(request, reliable); break;
-        case IST: tr.ist_context = osip_ist_init(reliable); break;
-        case NICT: tr.nict_context = osip_nict_init(request, reliable); break;
-        case NIST: tr.nist_context = osip_nist_init(reliable); break;
+    case ICT:
+        tr.ict_context = osip_ict_init(request, reliable);
+        break;
+    case IST:
+        tr.ist_context = osip_ist_init(reliable);
+        break;
+    case NICT:
+        tr.nict_context = osip_nict_init(request, reliable);
+        break;
+    case NIST:
+        tr.nist_context = osip_nist_init(reliable);
+        break;
     }
 }
 

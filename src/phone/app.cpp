@@ -1,7 +1,5 @@
 #include "phone/app.h"
 
-
-
 namespace qnz {
 
 app::app() : obj_header(type_name, nullptr), resolver(this), phone(*this) {}

@@ -1,6 +1,5 @@
 #include "phone/call.h"
 
-
 #include "core/log.h"
 #include "core/settings.h"
 #include "phone/app.h"

@@ -73,7 +73,7 @@ struct call : obj_header {
 
     sdp_ptr remote_sdp;
     sdp_ptr local_sdp;
-    sdp_ptr audio_sdp;  // the local one to go back to, while our T.38 offer is open
+    sdp_ptr audio_sdp;        // the local one to go back to, while our T.38 offer is open
     bool i_sdp_flag = false;  // the peer's INVITE carried the offer
     bool i_early_media = false;
     bool i_t38 = false;

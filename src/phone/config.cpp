@@ -85,7 +85,8 @@ void add_account(group& grp, std::unique_ptr<alias> acc) {
 }
 
 int phone_set_addr(phone& ph, resolver& res) {
-    const std::string_view target = ph.s_outbound_proxy.empty() ? phone_first_server(ph) : ph.s_outbound_proxy;
+    const std::string_view target =
+        ph.s_outbound_proxy.empty() ? phone_first_server(ph) : ph.s_outbound_proxy;
     if (target.empty()) {
         LOG("no proxy or server set");
         return -2;

@@ -1,6 +1,5 @@
 #include "phone/contact.h"
 
-
 #include "core/log.h"
 #include "phone/alias.h"
 

@@ -1,6 +1,5 @@
 #include "phone/ct_session.h"
 
-
 #include "core/log.h"
 #include "phone/line.h"
 

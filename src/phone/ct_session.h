@@ -35,7 +35,7 @@ struct ct_session : obj_header {
 
     ct_role role;
     ct_state state;
-    int i_auth_count = 0;  // challenges to the REFER
+    int i_auth_count = 0;        // challenges to the REFER
     weak_ref<call> first_call;   // the call in which the REFER travels
     weak_ref<call> second_call;  // the call with the target, if any
     klist<call> calls;           // those of the two that the line does not own

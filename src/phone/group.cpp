@@ -1,6 +1,5 @@
 #include "phone/group.h"
 
-
 #include "core/settings.h"
 #include "phone/phone.h"
 

@@ -1,6 +1,5 @@
 #include "phone/line.h"
 
-
 #include "core/settings.h"
 #include "core/text.h"
 #include "phone/group.h"

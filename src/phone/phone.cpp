@@ -48,7 +48,8 @@ call* find_call_by_dialog(const phone& ph, const osip_message_t& msg,
     });
 }
 
-call* find_call_by_trans(const phone& ph, const osip_transaction_t& tr, weak_ref<osip_transaction_t> call::*field,
+call* find_call_by_trans(const phone& ph, const osip_transaction_t& tr,
+                         weak_ref<osip_transaction_t> call::*field,
                          int (*cmp)(const call&, const osip_transaction_t&)) {
     return search_lines(ph, [&](line& ln) {
         if (!ln.call || *ln.call.*field != &tr) return klist_search_ex(ln.calls, tr, cmp);

@@ -33,10 +33,14 @@ bool is_dtmf_digits(std::string_view text) {
 int phone_dtmf(phone& ph, line& ln) {
     if (!ln.call || ln.number.empty() || !is_dtmf_digits(ln.number)) return -1;
     switch (ln.call->i_dtmf_type != 0 ? ln.call->i_dtmf_type : gi_outband_dtmf_type) {
-    case DTMF_RFC2833: return call_send_dtmf_event(*ln.call, ln.number.front());
-    case DTMF_INFO_TEXT: return dtmf_with_sip_info(ph, ln, std::nullopt);
-    case DTMF_INFO_EVENT: return dtmf_with_sip_info(ph, ln, "audio/telephone-event");
-    default: return 0;
+    case DTMF_RFC2833:
+        return call_send_dtmf_event(*ln.call, ln.number.front());
+    case DTMF_INFO_TEXT:
+        return dtmf_with_sip_info(ph, ln, std::nullopt);
+    case DTMF_INFO_EVENT:
+        return dtmf_with_sip_info(ph, ln, "audio/telephone-event");
+    default:
+        return 0;
     }
 }
 

@@ -43,11 +43,15 @@ int send_bye(call& c) {
 
 int tell_peer(call& c) {
     switch (c.phase) {
-    case call_phase::calling: return send_cancel(c);
-    case call_phase::alerting: return call_unanswer(c, 486);
-    case call_phase::established: return send_bye(c);
+    case call_phase::calling:
+        return send_cancel(c);
+    case call_phase::alerting:
+        return call_unanswer(c, 486);
+    case call_phase::established:
+        return send_bye(c);
     case call_phase::unannounced:
-    case call_phase::ended: break;
+    case call_phase::ended:
+        break;
     }
     return 0;
 }

@@ -39,10 +39,14 @@ int switch_media(call& c, reinvite_kind kind) {
 
 sdp_ptr create_offer(call& c, reinvite_kind kind) {
     switch (kind) {
-    case REINVITE_HOLD: return line_create_hold_sdp(*c.local_sdp);
-    case REINVITE_RETRIEVE: return line_create_retrieve_sdp(*c.local_sdp);
-    case REINVITE_CONFERENCE: return clone(c.local_sdp.get());
-    case REINVITE_T38: return call_create_t38_sdp(c);
+    case REINVITE_HOLD:
+        return line_create_hold_sdp(*c.local_sdp);
+    case REINVITE_RETRIEVE:
+        return line_create_retrieve_sdp(*c.local_sdp);
+    case REINVITE_CONFERENCE:
+        return clone(c.local_sdp.get());
+    case REINVITE_T38:
+        return call_create_t38_sdp(c);
     }
     return nullptr;
 }

@@ -22,9 +22,10 @@ std::string build_ccp_message(std::string_view method, std::string_view body) {
 
 std::string build_cdr(std::string_view direction, std::string_view number, std::string_view name,
                       wall_time start, std::int64_t duration) {
-    return build_info(format("info-type: CDR\ndirection: %.*s\nnumber: %.*s\nname: %.*s\n"
-                             "start: %" PRId64 "\nduration: %" PRId64 "\n",
-                             SV_ARG(direction), SV_ARG(number), SV_ARG(name), start, duration));
+    return build_info(
+        format("info-type: CDR\ndirection: %.*s\nnumber: %.*s\nname: %.*s\n"
+               "start: %" PRId64 "\nduration: %" PRId64 "\n",
+               SV_ARG(direction), SV_ARG(number), SV_ARG(name), start, duration));
 }
 
 std::string build_register_state(std::string_view state) {

@@ -1,8 +1,9 @@
 #include "ui/uitrans.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
 #include "core/log.h"
 #include "core/settings.h"

@@ -29,9 +29,14 @@ public:
     // Lets the peers answer; when nothing is ready even then, the whole timeout passes at once.
     int wait(std::span<pollfd> fds, msec timeout) override;
 
-private:
+    // Gives every peer a turn, and says whether one did anything.
     bool serve_peers();
 
+    // Grows whenever a wait finds a descriptor ready or a peer does something.
+    unsigned activity() const { return activity_; }
+
+private:
+    unsigned activity_ = 0;
     msec now_ = 1'000'000;
     wall_time wall_at_zero_ = 1'700'000'000;
     std::vector<std::function<bool()>> peers_;
