@@ -79,6 +79,15 @@ void end_transfer_call(ct_session& session, const osip_message_t& bye) {
 
 }  // namespace
 
+int waiting_call_timer(call& c) {
+    if (c.phase != call_phase::alerting || is_current(c)) return 0;
+    LOG("incoming call no response!");
+    call_unanswer(c, 408);
+    report_missed_call(c);
+    release_call(c);
+    return 0;
+}
+
 void nist_cancel_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
     call* c = phone_search_call_by_dialog_uas(phone_of(tr), request);
     answer(tr, c ? 200 : 481);

@@ -30,4 +30,7 @@ int message_process(osip_transaction_t& tr, const osip_message_t& message);
 // Cuts the next line off a body. Any line end will do, and the last line needs none.
 std::string_view next_body_line(std::string_view& rest);
 
+// Refuses a waiting call that nobody took.
+int waiting_call_timer(call& c);
+
 }  // namespace qnz

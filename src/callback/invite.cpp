@@ -201,7 +201,8 @@ void queue_call(line& ln, std::unique_ptr<call> incoming) {
         return;
     }
     incoming->i_pending = PENDING_WAITING;
-    const call& c = klist_push_back(ln.calls, std::move(incoming));
+    call& c = klist_push_back(ln.calls, std::move(incoming));
+    ktimer_set(timers_of(ln), unanswer_exp, waiting_call_timer, c);
     if (gi_dispatch) {
         line_ui_cmd(ln, format("PEND%d%s", c.alias->i_id - 1, call_get_user_name(c).c_str()));
     } else {

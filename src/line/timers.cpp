@@ -4,10 +4,7 @@
 
 #include "core/log.h"
 #include "core/settings.h"
-#include "line/display.h"
-#include "line/steps.h"
 #include "phone/app.h"
-#include "signalling/calls.h"
 #include "ui/report.h"
 
 namespace qnz {
@@ -27,15 +24,6 @@ void keep_only_in(line& ln, int (*timer)(line&), std::initializer_list<line_stat
     if (!is_in(ln, states)) ktimer_reset(timers_of(ln), timer, ln);
 }
 
-void limit_waiting_calls(line& ln) {
-    for (call& c : ln.calls) {
-        const ktimer_callback timeout{line_waiting_call_timeout, c};
-        if (is_waiting(c) && !ktimer_is_set(timers_of(ln), timeout)) {
-            ktimer_set(timers_of(ln), unanswer_exp, timeout);
-        }
-    }
-}
-
 // Gives 0, which ends the timer.
 int fire(line& ln, int event) {
     line_change_state(ln, event);
@@ -53,7 +41,6 @@ void line_entered_state(line& ln) {
     keep_only_in(ln, lne_caller_drop_call_timer, {LS_REMOTE_RINGING, LS_REMOTE_IN_PROG});
     keep_only_in(ln, line_ct_waiting_timeout, {LS_CT_WAITING, LS_DIALING});
     if (is_in(ln, {LS_IDLE, LS_IDLE_ERROR, LS_IDLE_IN_HELD})) ln.xfer_mode = XFER_NONE;
-    limit_waiting_calls(ln);
     line_send_state(ln);
 }
 
@@ -102,15 +89,6 @@ int line_incoming_call_noresponse_timeout(call& c) {
 
 int line_incoming_call_noanswer_forward(call& c) {
     return fire_if_current(c, LNE_NOANSWER_FORWARD);
-}
-
-int line_waiting_call_timeout(call& c) {
-    if (!is_waiting(c)) return 0;
-    LOG("incoming call no response!");
-    line& owner = line_of(c);
-    call_unanswer(c, 408);
-    drop_queued_call(owner, c, [](line& ln) { send_unanswered_record(ln, call_direction::in); });
-    return fire(owner, LNE_REFRESH);
 }
 
 // In any other state the same event would end something.

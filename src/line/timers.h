@@ -28,7 +28,6 @@ void emulate_hook_flash(line& ln);
 
 int line_incoming_call_noresponse_timeout(call& c);
 int line_incoming_call_noanswer_forward(call& c);
-int line_waiting_call_timeout(call& c);
 int lne_indication_tone_timer(call& c);
 
 int lne_caller_drop_call_timer(line& ln);
