@@ -18,6 +18,7 @@ namespace {
 
 constexpr int SOCKET_FLAGS = SOCK_NONBLOCK | SOCK_CLOEXEC;
 constexpr std::uint8_t ERROR_REPLY = 0;
+constexpr int RTP_PORT_PAIRS = 10'000;
 
 void remove_socket_file(const sock_address& address) {
     if (address.storage.ss_family != AF_UNIX) return;
@@ -146,6 +147,11 @@ void gateway::answer_frames(connection& peer) {
     }
 }
 
+session gateway::start_session() {
+    const int port = first_rtp_port + 2 * (sessions_started_ % RTP_PORT_PAIRS);
+    return {++sessions_started_, static_cast<std::uint16_t>(port)};
+}
+
 std::string gateway::answer(connection& peer, std::string_view request) {
     const std::uint8_t code = byte_reader(request).u8();
     const bool refused = std::find(refused_.begin(), refused_.end(), code) != refused_.end();
@@ -153,7 +159,7 @@ std::string gateway::answer(connection& peer, std::string_view request) {
     if (code == MG_GET_INFO) {
         result = {"info", encode_media_gateway_info(info)};
     } else {
-        if (!peer.session) peer.session = session{++sessions_started_};
+        if (!peer.session) peer.session = start_session();
         session changed = *peer.session;
         result = session_handle(changed, request);
         result.line = format("%d %s", changed.number, one_line(result.line).c_str());

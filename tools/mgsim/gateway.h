@@ -58,6 +58,8 @@ public:
 
     // What it reports: at first one audio device with the built-in codecs.
     media_gateway_info info;
+    // Session 1 is given this local RTP port, session 2 the next even one, and so on.
+    int first_rtp_port = 20'000;
     // May change the body of each reply before it is sent.
     std::function<void(std::string&)> tamper;
 
@@ -75,6 +77,7 @@ private:
     bool accept_from(listener& from);
     bool read_from(connection& peer);
     void answer_frames(connection& peer);
+    session start_session();
     std::string answer(connection& peer, std::string_view request);
     void hang_up(connection& peer);
 

@@ -1,23 +1,29 @@
-// qnzsip-mgsim ADDRESS...: the stand-in media gateway, printing one line for each request.
+// qnzsip-mgsim [--rtp-port=PORT] ADDRESS...: the stand-in media gateway, printing one line for each request.
 #include <cstdio>
 #include <span>
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "mgsim/gateway.h"
 
 int main(int argc, char** argv) {
     using namespace qnz;
-    if (argc < 2) {
+    mgsim::gateway gateway;
+    std::span arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && view_of(arguments[0]).starts_with("--rtp-port=")) {
+        gateway.first_rtp_port = to_int(text_after(arguments[0], '='));
+        arguments = arguments.subspan(1);
+    }
+    if (arguments.empty()) {
         log_print(log_stream::err,
-                  "usage: qnzsip-mgsim ADDRESS...\n"
+                  "usage: qnzsip-mgsim [--rtp-port=PORT] ADDRESS...\n"
                   "  ADDRESS is a socket path, unix:PATH or [tcp:]A.B.C.D[:PORT]\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    mgsim::gateway gateway;
-    for (const char* address : std::span(argv + 1, argv + argc)) {
+    for (const char* address : arguments) {
         const auto reached_at = gateway.listen(address);
         if (!reached_at) {
             log_print(log_stream::err, "qnzsip-mgsim: cannot listen on %s\n", address);

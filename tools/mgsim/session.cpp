@@ -9,7 +9,6 @@
 namespace qnz::mgsim {
 namespace {
 
-constexpr int RTP_PORT_PAIRS = 10'000;
 constexpr const char* MODE_NAMES[] = {"off", "on", "conference"};
 
 auto find_channel(session& ses, std::uint32_t id) {
@@ -28,9 +27,8 @@ outcome plain(std::string line, bool accepted) {
 outcome open_channel(session& ses, byte_reader& in) {
     auto channel = decode_channel_info(in.rest());
     if (!channel || has_channel(ses, channel->channel_id)) return {"open"};
-    const auto port = static_cast<std::uint16_t>(FIRST_RTP_PORT + 2 * ((ses.number - 1) % RTP_PORT_PAIRS));
-    channel->addr[MG_LOCAL_RTP] = make_sockaddr_in(htonl(INADDR_LOOPBACK), port);
-    channel->addr[MG_LOCAL_RTCP] = make_sockaddr_in(htonl(INADDR_LOOPBACK), port + 1);
+    channel->addr[MG_LOCAL_RTP] = make_sockaddr_in(htonl(INADDR_LOOPBACK), ses.rtp_port);
+    channel->addr[MG_LOCAL_RTCP] = make_sockaddr_in(htonl(INADDR_LOOPBACK), ses.rtp_port + 1);
     ses.channels.push_back(*channel);
     return {"open", encode_channel_info(*channel)};
 }

@@ -10,11 +10,9 @@
 
 namespace qnz::mgsim {
 
-// Session 1 is given this local RTP port on 127.0.0.1, session 2 the next even one, and so on.
-constexpr int FIRST_RTP_PORT = 20'000;
-
 struct session {
     int number = 0;
+    std::uint16_t rtp_port = 0;  // on 127.0.0.1
     std::vector<channel_info> channels;
 };
 
