@@ -1,7 +1,5 @@
 #include "app.h"
 
-#include <netdb.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "core/text.h"
 #include "line/commands.h"
 #include "line/tables.h"
+#include "nat/host_name.h"
 #include "osipparser2/uri_escape.h"
 #include "phone/config.h"
 #include "signalling/keepalive.h"
@@ -28,14 +27,9 @@ constexpr int SIP_SOCKET_PRIORITY = 6;
 // Takes the next "host[:port]" off the list. Null when its name does not resolve.
 std::optional<sockaddr_in> get_next_relay_server_addr(std::string_view& list, std::uint16_t default_port) {
     const host_port entry = split_host_port(next_token(list, ','), default_port);
-    const hostent* host = gethostbyname(entry.host.c_str());
-    if (!host) {
-        LOG("cannot relove relay server name");
-        return std::nullopt;
-    }
-    in_addr_t address = 0;
-    std::memcpy(&address, host->h_addr_list[0], sizeof address);
-    return make_sockaddr_in(address, entry.port);
+    if (const auto address = host_name_lookup(entry.host)) return make_sockaddr_in(*address, entry.port);
+    LOG("cannot relove relay server name");
+    return std::nullopt;
 }
 
 // Leaves the client in phone.relay when the server lets it in. -1 only when no client can be made.

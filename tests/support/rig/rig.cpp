@@ -22,7 +22,7 @@ void reset_process_state() {
 }
 
 cmd_config parse_options(command_line words) {
-    words.insert(words.begin(), {"qnzsip", "--syscfg"});
+    words.insert(words.begin(), "qnzsip");
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -76,6 +76,7 @@ int rig::try_start(const command_line& options) {
     EXPECT_EQ(syscfg_parse(text, "the scenario's store"), 0);
     set_osip_default_value();
     const cmd_config config = parse_options(options);
+    if (configured_by_store) gi_syscfg_type = SYSCFG_TYPE_SYSCFG;
 
     app_ = std::make_unique<app>();
     app_->resolver.server_port = name_server_port;

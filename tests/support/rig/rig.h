@@ -72,6 +72,8 @@ public:
     log_capture log;
     // One group with one line and one account, the number 100 of "Alice", registered at the far end.
     std::map<std::string, std::string> store;
+    // Otherwise the options alone describe the phone.
+    bool configured_by_store = true;
     // What /etc/resolv.conf and /etc/hosts say, and the name servers' port.
     std::string resolv_conf, hosts;
     std::uint16_t name_server_port = 0;
