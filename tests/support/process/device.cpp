@@ -19,7 +19,7 @@ std::string udp_handset::receive_all() {
 
 device::device(std::string display_name, std::string own_number)
     : name(std::move(display_name)), number(std::move(own_number)) {
-    gateway_process_.start({QNZ_MGSIM, "--rtp-port=" + first_rtp_port.text(), gateway_path()});
+    gateway_process_.start({QNZ_MGSIM, "--rtp-port=" + first_rtp_port.text(), gateway_port_.endpoint()});
     gateway.expect("listening");
 }
 
@@ -36,7 +36,8 @@ void device::start_registered(const std::string& registrar, const std::string& m
 }
 
 void device::start_with(command_line options, const std::string& store) {
-    options.insert(options.begin(), {QNZ_DAEMON, "--mg", gateway_path(), "--lport", sip_port.text()});
+    options.insert(options.begin(),
+                   {QNZ_DAEMON, "--mg", gateway_port_.endpoint(), "--lport", sip_port.text()});
     daemon.start(options, {"QNZSIP_SYSCFG=" + daemon.dir.write("store", store)});
 }
 
@@ -46,11 +47,16 @@ std::string device::rtp_endpoint(int session) const {
 
 std::string device::keys_for(const std::string& server) const {
     const std::pair<std::string, std::string> keys[] = {
-        {"SIP_LOCAL_PORT", sip_port.text()},  {"SIP_GROUP_NUM", "1"},
-        {"SIP_LINE0_MG", gateway_path()},     {"SIP_LINE0_UI", handset.endpoint()},
-        {"SIP_CONTACT0_GROUP", "0"},          {"SIP_CONTACT0_SERVER", server},
-        {"SIP_CONTACT0_DIAL_DIGITS", number}, {"SIP_CONTACT0_DISPLAY_NAME", name},
-        {"SIP_CONTACT0_LOGIN", number},       {"SIP_CONTACT0_PASSWD", PASSWORD},
+        {"SIP_LOCAL_PORT", sip_port.text()},
+        {"SIP_GROUP_NUM", "1"},
+        {"SIP_LINE0_MG", gateway_port_.endpoint()},
+        {"SIP_LINE0_UI", handset.endpoint()},
+        {"SIP_CONTACT0_GROUP", "0"},
+        {"SIP_CONTACT0_SERVER", server},
+        {"SIP_CONTACT0_DIAL_DIGITS", number},
+        {"SIP_CONTACT0_DISPLAY_NAME", name},
+        {"SIP_CONTACT0_LOGIN", number},
+        {"SIP_CONTACT0_PASSWD", PASSWORD},
     };
     std::string store;
     for (const auto& [key, value] : keys) store += key + "=" + value + "\n";

@@ -53,9 +53,10 @@ public:
     const reserved_port first_rtp_port;
 
 private:
-    std::string gateway_path() const { return gateway_process_.dir.path("gateway"); }
     std::string keys_for(const std::string& server) const;
 
+    // Over TCP, because for a UNIX gateway the daemon takes a fixed name in /tmp.
+    reserved_port gateway_port_;
     child_process gateway_process_{name + "'s gateway"};
 
 public:
