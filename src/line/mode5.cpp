@@ -120,10 +120,7 @@ int mode5_on_connected_lne_remote_busy(line& ln) {
 }
 
 int mode5_on_holding_lne_retrieve(line& ln) {
-    LOG("line handle retrieve");
-    adopt_current_call(ln);
-    show_retrieved_by_peer(ln);
-    return 0;
+    return on_holding_lne_retrieve(ln);
 }
 
 int mode5_on_holding_lne_refresh(line& ln) {

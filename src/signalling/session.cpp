@@ -91,8 +91,10 @@ void ct_session_end_second_call(ct_session& session) {
 }
 
 void line_refresh_queue(line& ln) {
+    // A line that holds shows its queue although it refuses the event.
+    const bool shown = line_change_state(ln, LNE_REFRESH) == 0 || ln.state == LS_HOLDING;
     // The new dialect learns of it with the next state report.
-    if (line_change_state(ln, LNE_REFRESH) != 0 && gi_old_ui != UI_DIALECT_NEWUI) line_show_pending_call(ln);
+    if (!shown && gi_old_ui != UI_DIALECT_NEWUI) line_show_pending_call(ln);
 }
 
 }  // namespace qnz

@@ -1,0 +1,218 @@
+// Putting a call on hold, taking it back, and changing between calls.
+#include "scenarios/services.h"
+
+namespace qnz::test {
+namespace {
+
+struct Hold : service_scenario {
+    Hold() { start_registered(); }
+};
+
+TEST_F(Hold, TheKeyHoldsAndRetrieves) {
+    auto bob = connect_incoming();
+    handset.send(":hold");
+    accept_hold(bob);
+    handset.expect_exactly("LED:ON", "display HOLDING", "ss");
+    gateway.expect_exactly("1 enable off");
+
+    advance(7s);
+    handset.send(":hold");
+    accept_retrieve(bob);
+    handset.expect_exactly("ss", "callstate 200,Bob,7", "SCRI", "LED:OFF");
+    gateway.expect_exactly("1 enable on");
+}
+
+TEST_F(Hold, TheFlashGivesDialToneAndThreeKeysTakeTheCallBack) {
+    auto bob = connect_incoming();
+    for (const char* key : {"hf", ":hold", ":retrieve"}) {
+        SCOPED_TRACE(key);
+        handset.flash();
+        accept_hold(bob);
+        handset.expect_exactly("LED:ON", "dial", "dl");
+        handset.send(key);
+        accept_retrieve(bob);
+        handset.expect_exactly("ss", "callstate 200,Bob,0", "SCRI", "LED:OFF");
+        gateway.expect_exactly("1 enable off", "1 enable on");
+    }
+}
+
+TEST_F(Hold, TheFlashTogglesBetweenTwoCalls) {
+    auto bob = hold_bob("hf");
+    auto carol = talk_to_carol();
+
+    handset.flash();
+    accept_hold(carol);
+    accept_retrieve(bob);
+    handset.expect_exactly("ss", "callstate 200,Bob,2", "SCRI 300 pending", "LED:ON");
+    gateway.expect_exactly("2 enable off", "1 enable on");
+
+    handset.flash();
+    accept_hold(bob);
+    accept_retrieve(carol);
+    handset.expect_exactly("ss", "callstate 300,,0", "SCRI 200 pending", "LED:ON");
+    gateway.expect_exactly("1 enable off", "2 enable on");
+
+    carol.hang_up();
+    forget_texts();
+    handset.flash();
+    accept_retrieve(bob);
+    handset.expect_exactly("ss", "callstate 200,Bob,2", "SCRI", "LED:OFF");
+    gateway.expect_exactly("1 enable on");
+}
+
+TEST_F(Hold, TheFlashAnswersAWaitingCall) {
+    auto bob = connect_incoming();
+    auto carol = far_end.invite("100", {.from = "300", .name = "Carol", .body = audio_sdp(5000)});
+    carol.expect(180);
+    advance(5s);
+    forget_texts();
+
+    handset.flash();
+    accept_hold(bob);
+    carol.expect(200);
+    carol.ack();
+    handset.expect_exactly("ss", "callstate 300,Carol,0", "SCRI 200 pending", "LED:ON");
+    gateway.expect("1 enable off", "2 set ulaw/0 remote 127.0.0.1:5000", "2 enable on");
+}
+
+TEST_F(Hold, ACallLeftOnHoldCanBeRetrievedWithTheHandsetDown) {
+    auto bob = hold_bob(":hold");
+    handset.hang_up();
+    handset.expect_exactly("ss", "idle", "SCRI 200 pending", "LED:ON");
+    bob.expect_nothing();
+
+    handset.send(":retrieve");
+    accept_retrieve(bob);
+    handset.expect_exactly("dial", "ss", "callstate 200,Bob,0", "SCRI", "LED:OFF");
+    gateway.expect_exactly("1 enable on");
+}
+
+TEST_F(Hold, ARetrieveWaitsForTheAnswerToTheHold) {
+    auto bob = connect_incoming();
+    handset.send(":hold");
+    handset.send(":hold");
+    gateway.expect_exactly("1 enable off", "1 enable on");
+    bob.expect("INVITE");
+    bob.expect_nothing();
+    bob.answer();
+    accept_retrieve(bob);
+}
+
+TEST_F(Hold, ARefusedRetrieveEndsTheCall) {
+    auto bob = hold_bob(":hold");
+    handset.send(":hold");
+    forget_texts();
+    bob.expect("INVITE");
+    bob.reply(500);
+    bob.expect("ACK");
+    bob.accept("BYE");
+    handset.expect_exactly("display CALL END", record("I 200 \"Bob\"", 0), "bz");
+    gateway.expect_exactly("1 close");
+}
+
+TEST_F(Hold, AGatewayThatRefusesLeavesTheCallWhereItWas) {
+    auto bob = connect_incoming();
+    for (auto accept : {&Hold::accept_hold, &Hold::accept_retrieve}) {
+        gateway.refuse(MG_SET_CHANNEL_ENABLE);
+        handset.send(":hold");
+        handset.expect_nothing();
+        bob.expect_nothing();
+
+        gateway.come_back();
+        handset.send(":hold");
+        (this->*accept)(bob);
+        forget_texts();
+    }
+}
+
+using HoldOptions = service_scenario;
+
+TEST_F(HoldOptions, DigitsPlaceASecondCallByDefault) {
+    start_registered();
+    hold_bob(":hold");
+    handset.send("300#");
+    far_end.expect_invite("300");
+    handset.expect_exactly("T_OB_DTMF 0", "ss", "display CONNECTING 300");
+}
+
+TEST_F(HoldOptions, DigitsAreIgnoredWithoutDialOnHold) {
+    start_registered({"--dial-on-hold", "0"});
+    hold_bob(":hold");
+    handset.send("300#");
+    handset.expect_nothing();
+    far_end.expect_nothing();
+}
+
+TEST_F(HoldOptions, TheNewDialectReportsEachState) {
+    start_registered({"--newui"});
+    auto bob = connect_outgoing();
+    handset.send(":hold");
+    accept_hold(bob);
+    handset.expect_exactly(state("HOLDING", "number: 200\n"));
+    handset.flash();
+    handset.expect_exactly(state("DIAL", "reason: hold\n"));
+    handset.flash();
+    accept_retrieve(bob);
+    handset.expect_exactly(state("CONNECTED", "number: 200\nname: \nduration: 0\npending: \n"));
+}
+
+TEST_F(HoldOptions, TheOldDialectHasNoTransferKey) {
+    start_registered({"--oldui"});
+    connect_incoming();
+    handset.send(":transfer");
+    handset.expect_nothing();
+    far_end.expect_nothing();
+}
+
+// Bob has called the first number, and Carol waits on the second.
+struct PendingByNumber : service_scenario {
+    PendingByNumber() {
+        store["SIP_CONTACT0_DIAL_DIGITS_2"] = store["SIP_CONTACT0_LOGIN_2"] = "101";
+        start_registered({"--mul-num", "--pending-lbc"});
+    }
+
+    call_leg carol_calls() {
+        auto carol = far_end.invite("101", {.from = "300", .name = "Carol"});
+        carol.expect(180);
+        return carol;
+    }
+};
+
+TEST_F(PendingByNumber, TheFlashTakesTheCallOfTheChosenNumber) {
+    auto bob = connect_incoming();
+    auto carol = carol_calls();
+    handset.expect("LINEX NOPEND", "LINE2 INCOMING 300");
+    forget_texts();
+
+    handset.send("hf2");
+    accept_hold(bob);
+    carol.expect(200);
+    carol.ack();
+    handset.expect_exactly("ss", "callstate 300,Carol,0", "LINEX NOPEND", "LINE1 PENDING 200",
+                           "LINE2 USED 300");
+
+    // Carol's number has no other call, so she is held for a new one.
+    handset.send("hf2");
+    accept_hold(carol);
+    handset.expect_exactly("LED:ON", "dial", "dl", "LINEX NOPEND", "LINE1 PENDING 200", "LINE2 PENDING 300");
+    gateway.forget();
+
+    handset.send(":retrieve2");
+    accept_retrieve(carol);
+    bob.expect_nothing();
+    gateway.expect_exactly("2 enable on");
+}
+
+TEST_F(PendingByNumber, ANumberThatDoesNotExistKeepsTheConversation) {
+    auto bob = connect_incoming();
+    handset.send("hf3");
+    accept_hold(bob);
+    accept_retrieve(bob);
+    handset.expect_nothing();
+    gateway.expect_exactly("1 enable off", "1 enable on");
+    handset.hang_up();
+    bob.accept("BYE");
+}
+
+}  // namespace
+}  // namespace qnz::test
