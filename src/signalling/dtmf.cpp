@@ -34,6 +34,7 @@ int phone_dtmf(phone& ph, line& ln) {
     if (!ln.call || ln.number.empty() || !is_dtmf_digits(ln.number)) return -1;
     switch (ln.call->i_dtmf_type != 0 ? ln.call->i_dtmf_type : gi_outband_dtmf_type) {
     case DTMF_RFC2833:
+        LOG("send '%c' to mg,payload type=%d", ln.number.front(), ln.call->dtmf_pt);
         return call_send_dtmf_event(*ln.call, ln.number.front());
     case DTMF_INFO_TEXT:
         return dtmf_with_sip_info(ph, ln, std::nullopt);

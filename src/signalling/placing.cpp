@@ -70,11 +70,9 @@ int send_invite(call& c, message_ptr invite) {
     return 0;
 }
 
+// To the same target (RFC 3261 section 22.2): the same user at another host is somebody else.
 message_ptr repeat_invite(call& c, const osip_message_t& invite) {
-    // Credentials go to the account's own proxy only, wherever the first INVITE went.
-    from_ptr target = target_at_server(uri_user(invite.to), c.alias->s_proxy);
-    if (!target) target = clone(invite.to);
-    message_ptr request = build_invite_msg(c, *target, invite.call_id, invite.from);
+    message_ptr request = build_invite_msg(c, *invite.to, invite.call_id, invite.from);
     if (request) set_replaces_header(invite, *request);
     return request;
 }
