@@ -1,0 +1,229 @@
+// Challenges to the requests of a call.
+#include "core/md5.h"
+#include "support/rig/rig.h"
+
+namespace qnz::test {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+const std::string PROXY = "Proxy-Authorization";
+
+content proxy_challenge(const std::string& nonce) {
+    return {{"Proxy-Authenticate: Digest realm=\"realm\", nonce=\"" + nonce + "\""}};
+}
+
+// RFC 2617 section 3.2.2.1, without a quality of protection.
+void expect_credentials(const sip_text& request, const std::string& header, const std::string& nonce,
+                        const std::string& login = "100", const std::string& password = "secret") {
+    SCOPED_TRACE(request.text());
+    const auto hash = [](const std::string& text) { return CvtHex(MD5(text)); };
+    const std::string to = request.uri_in("To");
+    const std::string uri = to.substr(0, to.rfind(':'));
+    const std::string response =
+        hash(hash(login + ":realm:" + password) + ":" + nonce + ":" + hash(request.method() + ":" + uri));
+    EXPECT_THAT(request.headers(header),
+                ElementsAre(::testing::AllOf(HasSubstr("username=\"" + login + "\""),
+                                             HasSubstr("uri=\"" + uri + "\""), HasSubstr(response))));
+}
+
+struct CallChallenge : scenario {
+    // Challenges the INVITE last expected, and gives the one that takes its place.
+    sip_text challenge_invite(call_leg& callee, const std::string& nonce) {
+        callee.reply_to_invite(407, proxy_challenge(nonce));
+        EXPECT_EQ(callee.expect("ACK").cseq(), callee.invite().cseq());
+        return callee.expect("INVITE");
+    }
+
+    call_leg place(const std::string& digits = "200") {
+        handset.dial(digits);
+        forget_texts();
+        return far_end.expect_invite("200");
+    }
+};
+
+TEST_F(CallChallenge, RepeatsTheInviteAndReusesItsCredentials) {
+    start_registered();
+    auto callee = place();
+    const sip_text first = callee.invite();
+    const sip_text second = challenge_invite(callee, "one");
+
+    expect_credentials(second, PROXY, "one");
+    for (const char* name : {"From", "To", "Call-ID", "Contact"})
+        EXPECT_EQ(second.header(name), first.header(name));
+    EXPECT_EQ(second.uri(), first.uri());
+    EXPECT_EQ(second.body, first.body);
+    EXPECT_EQ(second.cseq(), first.cseq() + 1);
+    EXPECT_NE(second.header("Via"), first.header("Via"));
+    handset.expect_nothing();
+    gateway.expect_nothing();
+
+    const sip_text ack = callee.answer();
+    EXPECT_EQ(ack.cseq(), second.cseq());
+    EXPECT_EQ(ack.header(PROXY), second.header(PROXY));
+    advance(1min);
+    handset.hang_up();
+    EXPECT_EQ(callee.accept("BYE").header(PROXY), second.header(PROXY));
+}
+
+TEST_F(CallChallenge, CredentialsAreNotReusedWhenTheOptionForbidsIt) {
+    start_registered({"--auth-mode", "0"});
+    auto callee = place();
+    callee.reply(401, {{"WWW-Authenticate: Digest realm=\"realm\", nonce=\"one\""}});
+    callee.expect("ACK");
+    expect_credentials(callee.expect("INVITE"), "Authorization", "one");
+    callee.answer();
+    handset.hang_up();
+    EXPECT_THAT(callee.accept("BYE").headers("Authorization"), IsEmpty());
+}
+
+TEST_F(CallChallenge, IsAnsweredForTheCallsOwnNumberWhateverTheFromSays) {
+    store["SIP_CONTACT0_DIAL_DIGITS_2"] = "101";
+    store["SIP_CONTACT0_LOGIN_2"] = "second";
+    store["SIP_CONTACT0_PASSWD_2"] = "other";
+    start_registered({"--mul-num"});
+
+    for (const bool anonymous : {true, false}) {
+        if (!anonymous) handset.send("PNUM 555\n");
+        auto callee = place(anonymous ? "_#2200" : "#2200");
+        const sip_text first = callee.invite();
+        const sip_text second = challenge_invite(callee, "one");
+        EXPECT_THAT(second.uri_in("From"), StartsWith(anonymous ? "sip:anonymous@" : "sip:555@"));
+        EXPECT_EQ(second.header("Contact"), first.header("Contact"));
+        expect_credentials(second, PROXY, "one", "second", "other");
+
+        callee.answer();
+        handset.hang_up();
+        callee.expect("BYE");
+        callee.reply(407, proxy_challenge("two"));
+        expect_credentials(callee.accept("BYE"), PROXY, "two", "second", "other");
+    }
+}
+
+TEST_F(CallChallenge, IsAnsweredWhereARedirectLed) {
+    sip_peer& elsewhere = add_peer();
+    start_registered();
+    auto first = place();
+    challenge_invite(first, "one");
+    first.reply(302, {{"Contact: <sip:300@" + elsewhere.address() + ">"}});
+    first.expect("ACK");
+
+    auto second = elsewhere.expect_invite("300");
+    EXPECT_THAT(second.invite().headers(PROXY), IsEmpty());
+    const sip_text repeated = challenge_invite(second, "two");
+    EXPECT_EQ(repeated.uri(), "sip:300@" + elsewhere.address() + ";transport=udp");
+    expect_credentials(repeated, PROXY, "two");
+    far_end.expect_nothing("300 at our own server is somebody else");
+}
+
+TEST_F(CallChallenge, TheSixthInARowFailsTheCall) {
+    start_registered();
+    auto callee = place();
+    for (const char* nonce : {"1", "2", "3", "4", "5"})
+        expect_credentials(challenge_invite(callee, nonce), PROXY, nonce);
+    callee.reply(407, proxy_challenge("6"));
+    callee.expect("ACK");
+    callee.expect_nothing();
+    handset.expect_exactly("display LINE BUSY", "bz", "CDR O 200 \"\" 0 0");
+    gateway.expect_exactly("1 close");
+}
+
+TEST_F(CallChallenge, ACancelNamesTheRepeatedInvite) {
+    start_registered();
+    auto callee = place();
+    const sip_text repeated = challenge_invite(callee, "one");
+    callee.reply(180);
+    handset.hang_up();
+    const sip_text cancel = callee.accept("CANCEL");
+    EXPECT_EQ(cancel.header("Via"), repeated.header("Via"));
+    EXPECT_EQ(cancel.cseq(), repeated.cseq());
+    EXPECT_EQ(callee.answer().header(PROXY), repeated.header(PROXY));
+
+    callee.expect("BYE");
+    callee.reply(407, proxy_challenge("two"));
+    expect_credentials(callee.accept("BYE"), PROXY, "two");
+}
+
+TEST_F(CallChallenge, AReinviteStaysOneThroughFiveChallengesAndKeepsItsRoutes) {
+    start_registered({"--t38"});
+    const std::string route = "<sip:" + far_end.address() + ";lr>";
+    auto callee = place();
+    challenge_invite(callee, "0");
+    callee.reply(200, {{"Record-Route: " + route}, audio_sdp()});
+    callee.expect("ACK");
+
+    handset.send("ced");
+    const sip_text first = callee.expect("INVITE");
+    for (int count = 1; count <= 5; ++count) {
+        const sip_text repeated = challenge_invite(callee, std::to_string(count));
+        expect_credentials(repeated, PROXY, std::to_string(count));
+        EXPECT_EQ(repeated.uri(), first.uri());
+        EXPECT_EQ(repeated.tag("To"), callee.dialog().local_tag);
+        EXPECT_THAT(repeated.headers("Route"), ElementsAre(route));
+        EXPECT_EQ(repeated.cseq(), first.cseq() + count);
+        EXPECT_EQ(repeated.body, first.body);
+    }
+    callee.reply(407, proxy_challenge("6"));
+    callee.expect("ACK");
+    callee.accept("BYE");
+    handset.expect("display CALL END", "bz");
+}
+
+TEST_F(CallChallenge, AHeldCallKeepsItsAccountWhileTheLineUsesAnother) {
+    sip_peer& second = add_peer();
+    store["SIP_CONTACT0_DISABLE"] = "1";
+    add_account(2, "102", far_end);
+    add_account(3, "103", second);
+    start_registered({"--mul-svr"});
+    auto held = connect_outgoing();
+    handset.flash();
+    held.expect("INVITE");
+    handset.send("#2300");
+    second.expect_invite("300");
+
+    const sip_text repeated = challenge_invite(held, "one");
+    expect_credentials(repeated, PROXY, "one", "102");
+    EXPECT_EQ(repeated.uri_in("Contact"), "sip:102@" + daemon_address() + ";transport=udp");
+    EXPECT_THAT(repeated.body, HasSubstr("c=IN IP4 0.0.0.0\r\n"));
+    held.answer();
+}
+
+TEST_F(CallChallenge, OverlappingByesAreEachRepeatedAlongTheirRoutes) {
+    store["SIP_CONTACT0_OUTBOUND_PROXY"] = far_end.address();
+    start_registered();
+    const std::string outbound = "<sip:" + far_end.address() + ";lr>";
+    const std::string recorded = "<sip:" + far_end.address() + ";lr;recorded>";
+    std::vector<call_leg> callees;
+    for (int count = 0; count < 2; ++count) {
+        call_leg& callee = callees.emplace_back(place());
+        callee.reply(200, {{"Record-Route: " + recorded}, audio_sdp()});
+        callee.expect("ACK");
+        handset.hang_up();
+    }
+
+    for (call_leg& callee : callees) {
+        const sip_text first = callee.expect("BYE");
+        callee.reply(407, proxy_challenge("one"));
+        const sip_text second = callee.accept("BYE");
+        expect_credentials(second, PROXY, "one");
+        EXPECT_EQ(second.uri(), first.uri());
+        EXPECT_EQ(second.header("To"), first.header("To"));
+        EXPECT_EQ(second.cseq(), first.cseq() + 1);
+        EXPECT_THAT(second.headers("Route"), ElementsAre(outbound, recorded));
+    }
+}
+
+TEST_F(CallChallenge, AByeIsRepeatedFiveTimesAtMost) {
+    start_registered();
+    auto caller = connect_incoming();
+    handset.hang_up();
+    for (int sent = 0; sent < 6; ++sent) {
+        caller.expect("BYE");
+        caller.reply(401, {{"WWW-Authenticate: Digest realm=\"realm\", nonce=\"n\""}});
+    }
+    caller.expect_nothing();
+}
+
+}  // namespace
+}  // namespace qnz::test
