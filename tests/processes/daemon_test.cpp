@@ -18,6 +18,10 @@ void answer_and_connect(device& caller, device& callee) {
     caller.handset.expect("CONNECTED");
 }
 
+bool has_closed(const device& at, int session) {
+    return at.gateway.all().find(format("%d close", session)) != std::string::npos;
+}
+
 TEST(ThreeDaemons, AnAttendedTransferLeavesTheOtherTwoTalkingToEachOther) {
     device alice("Alice", "100"), bob("Bob", "200"), carol("Carol", "300");
     for (device* each : {&alice, &bob, &carol}) each->start_point_to_point();
@@ -34,18 +38,15 @@ TEST(ThreeDaemons, AnAttendedTransferLeavesTheOtherTwoTalkingToEachOther) {
     alice.handset.hang_up();
     bob.gateway.expect("2 set ulaw/0 remote " + carol.rtp_endpoint(2), "2 enable on");
     carol.gateway.expect("2 set ulaw/0 remote " + bob.rtp_endpoint(2), "2 enable on");
-    for (const char* closed : {"1 close", "2 close"}) {
-        EXPECT_TRUE(eventually([&] { return alice.gateway.all().find(closed) != std::string::npos; }))
-            << closed;
-    }
-    EXPECT_THAT(bob.gateway.all() + carol.gateway.all(), Not(HasSubstr("2 close")));
+    EXPECT_TRUE(eventually([&] {
+        return has_closed(alice, 1) && has_closed(alice, 2) && has_closed(bob, 1) && has_closed(carol, 1);
+    })) << "a call with Alice is left";
+    EXPECT_FALSE(has_closed(bob, 2) || has_closed(carol, 2));
 
     bob.handset.hang_up();
     carol.handset.expect("display CALL END");
-    for (device* each : {&bob, &carol}) {
-        each->gateway.expect("2 close");
-        EXPECT_THAT(each->gateway.all(), HasSubstr("1 close"));
-    }
+    bob.gateway.expect("2 close");
+    carol.gateway.expect("2 close");
 }
 
 TEST(Daemon, TakesItsSecretsOutOfTheProcessList) {
