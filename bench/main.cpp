@@ -1,0 +1,142 @@
+// The load driver of scripts/bench. It finds the programs on the path and leaves their logs where it runs.
+#include <algorithm>
+#include <thread>
+
+#include "bench/caller.h"
+#include "core/log.h"
+#include "core/text.h"
+
+namespace qnz::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto SETTLING_TIME = 1s;
+constexpr auto LOAD_TIME = 10s;
+constexpr auto IDLE_TIME = 20s;
+constexpr int CALL_RATE = 25;
+constexpr int CALLS = CALL_RATE * LOAD_TIME.count();
+constexpr int FLOOD_RATE = 500;
+constexpr int SOAK_CALLS = 10'000;
+constexpr int SOAK_SAMPLES = 5;
+constexpr double KIB_PER_MIB = 1024;
+
+struct figures {
+    double idle_mib;
+    double call_cpu_ms;
+    double ringing_us;
+    double flood_cpu_s;
+    double flood_growth_mib;
+};
+
+// A step that is late is made up for by those behind it.
+void at_rate(int per_second, const auto& step) {
+    const auto start = stopwatch::now();
+    for (int done = 1; done <= per_second * LOAD_TIME.count(); ++done) {
+        step();
+        std::this_thread::sleep_until(start + stopwatch::duration(1s) * done / per_second);
+    }
+    if (stopwatch::now() - start > LOAD_TIME + 1s)
+        log_print(log_stream::err, "bench: the load fell behind\n");
+}
+
+double median_microseconds_at_call_rate(const auto& timed_step) {
+    std::vector<stopwatch::duration> times;
+    at_rate(CALL_RATE, [&] { times.push_back(timed_step()); });
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2] / 1.0us;
+}
+
+void measure_calls(agent&& callee, figures& result) {
+    std::this_thread::sleep_for(SETTLING_TIME);
+    result.idle_mib = callee.program->resident_kib() / KIB_PER_MIB;
+    caller far_end(callee);
+    const double cpu_before = callee.program->cpu_seconds();
+    result.ringing_us = median_microseconds_at_call_rate([&] { return far_end.call(); });
+    result.call_cpu_ms = (callee.program->cpu_seconds() - cpu_before) * 1000 / CALLS;
+}
+
+void measure_flood(agent&& callee, figures& result) {
+    std::this_thread::sleep_for(SETTLING_TIME);
+    caller far_end(callee);
+    const double cpu_before = callee.program->cpu_seconds();
+    const double memory_before = callee.program->resident_kib();
+    at_rate(FLOOD_RATE, [&] { far_end.ask_options(); });
+    result.flood_cpu_s = callee.program->cpu_seconds() - cpu_before;
+    result.flood_growth_mib = (callee.program->resident_kib() - memory_before) / KIB_PER_MIB;
+}
+
+// Each load meets a fresh process.
+template <class Agent>
+figures measure(const char* name) {
+    log_print(log_stream::err, "Measuring %s...\n", name);
+    figures result{};
+    measure_calls(Agent(), result);
+    measure_flood(Agent(), result);
+    return result;
+}
+
+void print_table(const figures& ours, const figures& theirs) {
+    const auto row = [&](const std::string& name, double figures::*figure, const char* unit, double aim) {
+        const double ratio = ours.*figure / theirs.*figure;
+        log_print(log_stream::out, "| %-42s | %5.2f %-3s | %5.2f %-3s | %5.2f | %4.2f %-6s |\n", name.c_str(),
+                  ours.*figure, unit, theirs.*figure, unit, ratio, aim, ratio <= aim ? "met" : "MISSED");
+    };
+    log_print(log_stream::out, "\n| %-42s |    qnzsip |   baresip | ratio | aim         |\n", "");
+    log_print(log_stream::out, "|%s|----------:|----------:|------:|-------------|\n",
+              std::string(44, '-').c_str());
+    row("resident memory when idle", &figures::idle_mib, "MiB", 0.5);
+    row(format("CPU for one answered call, at %d a second", CALL_RATE), &figures::call_cpu_ms, "ms", 0.75);
+    row(format("CPU under %d OPTIONS a second for %d s", FLOOD_RATE, int{LOAD_TIME.count()}),
+        &figures::flood_cpu_s, "s", 0.25);
+    row("memory grown under that flood", &figures::flood_growth_mib, "MiB", 0.25);
+    log_print(log_stream::out, "\n");
+}
+
+double echo_microseconds() {
+    agent nobody;
+    caller far_end(nobody);
+    udp_socket echo;
+    const std::jthread echoing([&] {
+        for (int i = 0; i < CALLS; ++i) {
+            const std::string datagram = echo.await("");
+            echo.send(datagram, echo.last_sender);
+        }
+    });
+    return median_microseconds_at_call_rate([&] { return far_end.bounce(echo.address()); });
+}
+
+void print_idle_wakeups() {
+    const qnzsip_agent idle;
+    std::this_thread::sleep_for(SETTLING_TIME);
+    const int before = idle.program->sleeps();
+    std::this_thread::sleep_for(IDLE_TIME);
+    log_print(log_stream::out, "Wake-ups in %d idle seconds: %d (the keepalive timer runs every 10 s)\n",
+              int{IDLE_TIME.count()}, idle.program->sleeps() - before);
+}
+
+void print_soak() {
+    qnzsip_agent callee;
+    caller far_end(callee);
+    for (int calls = 1; calls <= SOAK_CALLS; ++calls) {
+        far_end.call();
+        if (calls % (SOAK_CALLS / SOAK_SAMPLES) != 0) continue;
+        log_print(log_stream::out, "After %5d calls in a row: %.0f KiB resident, %d descriptors\n", calls,
+                  callee.program->resident_kib(), callee.program->descriptors());
+    }
+}
+
+}  // namespace
+}  // namespace qnz::bench
+
+int main() {
+    using namespace qnz;
+    using namespace qnz::bench;
+    const figures ours = measure<qnzsip_agent>("qnzsip");
+    const figures theirs = measure<baresip_agent>("baresip");
+    print_table(ours, theirs);
+    log_print(log_stream::out, "INVITE to 180, median: %.0f us (baresip %.0f us, a bare UDP echo %.0f us)\n",
+              ours.ringing_us, theirs.ringing_us, echo_microseconds());
+    print_idle_wakeups();
+    print_soak();
+}
