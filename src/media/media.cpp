@@ -35,7 +35,8 @@ int set_channel(const call& c, const channel_info& channel) {
     return mg_set_channel_info(client_of(c), c.mg_session.id(), c.mg_channel, channel);
 }
 
-int switch_channel(const call& c, mg_enable_mode mode) {
+int switch_channel(call& c, mg_enable_mode mode) {
+    if (c.media_at_ack == deferred_media::start) c.media_at_ack = deferred_media::set_up;
     return mg_set_channel_enable(client_of(c), c.mg_session.id(), c.mg_channel, mode);
 }
 

@@ -29,6 +29,13 @@ enum class call_phase {
     ended,        // nothing
 };
 
+// What is left for the ACK of our answer to do with the gateway channel, behind STUN.
+enum class deferred_media {
+    none,
+    start,   // set it up and switch it on
+    set_up,  // it has been switched since, and stays as it is
+};
+
 // A session at the media gateway. It is closed with its owner, and it is gone when the client is.
 class gateway_session {
 public:
@@ -77,6 +84,7 @@ struct call : obj_header {
     bool i_sdp_flag = false;  // the peer's INVITE carried the offer
     bool i_early_media = false;
     bool i_t38 = false;
+    deferred_media media_at_ack = deferred_media::none;
     gateway_session mg_session;
     int mg_channel = 0;
     int dtmf_pt;

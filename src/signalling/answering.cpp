@@ -48,6 +48,7 @@ int call_connect(call& c) {
     // With STUN, and for a late offer, it is the ACK that starts the media.
     phone& ph = phone_of(c);
     if (c.i_sdp_flag && ph.s_stun_server.empty()) start_media(ph, c);
+    if (c.i_sdp_flag && !ph.s_stun_server.empty()) c.media_at_ack = deferred_media::start;
 
     sdp_set_zudoze_key(c.local_sdp.get(), c.remote_sdp.get());
     LOG("%s", to_text(c.local_sdp.get()).c_str());

@@ -64,18 +64,26 @@ void sweep_rerecv_msgs(phone& ph) {
     }
 }
 
-// With STUN the channel stays shut until the answer is acknowledged.
-bool waits_for_ack(const phone& ph, const call& c) {
-    return is_current(c) && c.i_sdp_flag && !ph.s_stun_server.empty() && line_of(c).state != LS_HELD;
-}
-
 // A switch to fax by re-INVITE has set the channel up already, and must not be undone.
-void start_answered_media(phone& ph, call& c) {
+void start_answered_media(phone& ph, call& c, channel_start start) {
     if (c.i_t38) {
         phone_init_t38_media(ph, c, sdp_source::local, 0);
     } else if (!line_of(c).t38 || !find_media(c.local_sdp.get(), "image")) {
-        phone_init_media(ph, c, sdp_source::local);
+        phone_init_media(ph, c, sdp_source::local, start);
     }
+}
+
+// With STUN the channel stays shut until the answer is acknowledged. By then the call may be on hold or in a
+// conference, which the ACK must not undo.
+bool take_ack_behind_stun(phone& ph, call& c) {
+    if (ph.s_stun_server.empty() || !c.i_sdp_flag) return false;
+    const deferred_media left = std::exchange(c.media_at_ack, deferred_media::none);
+    if (left == deferred_media::start || (is_current(c) && line_of(c).state == LS_CONNECTED)) {
+        start_answered_media(ph, c, channel_start::enabled);
+    } else if (left == deferred_media::set_up) {
+        start_answered_media(ph, c, channel_start::disabled);
+    }
+    return true;
 }
 
 // An INVITE without an offer gets its session description only with the ACK.
@@ -99,10 +107,7 @@ bool take_ack_sdp(phone& ph, call* c, std::string_view body) {
 bool transport_process_ack(phone& ph, const osip_message_t& ack) {
     LOG("transport process ack");
     call* c = phone_search_call_by_dialog_uas(ph, ack);
-    if (c && waits_for_ack(ph, *c)) {
-        start_answered_media(ph, *c);
-        return true;
-    }
+    if (c && take_ack_behind_stun(ph, *c)) return true;
     auto body = body_of(ack);
     if (!body) return false;
     if (content_type_is(ack, "application", "sdp")) return take_ack_sdp(ph, c, *body);
