@@ -38,6 +38,7 @@ int update_dialog(call& c, const osip_message_t& response) {
     // Another branch of a forked INVITE has routes of its own.
     if (c.dialog->remote_tag != tag_of(response.to)) c.dialog->route_set.clear();
     osip_dialog_update_route_set_as_uac(*c.dialog, response);
+    LOG("update tag!");
     sipmsg_dialog_update_tag_as_uac(*c.dialog, response);
     return 0;
 }

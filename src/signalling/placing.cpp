@@ -70,6 +70,12 @@ int send_invite(call& c, message_ptr invite) {
     return 0;
 }
 
+int send_reinvite(call& c, message_ptr invite) {
+    c.reinv_trans = sip_send_request(phone_of(c), std::move(invite));
+    c.alias->inv_trans = c.reinv_trans;
+    return c.reinv_trans ? 0 : -1;
+}
+
 // To the same target (RFC 3261 section 22.2): the same user at another host is somebody else.
 message_ptr repeat_invite(call& c, const osip_message_t& invite) {
     message_ptr request = build_invite_msg(c, *invite.to, invite.call_id, invite.from);
@@ -160,11 +166,10 @@ int call_answer_challenge(call& c, const osip_transaction_t& tr, const osip_mess
     }
     set_body(*request, "application/sdp", body_of(*tr.orig_request).value_or(""));
     if (add_credentials(*request, c, challenge) != 0) return -1;
-    if (!reinvite) return send_invite(c, std::move(request));
-
-    c.reinv_trans = sip_send_request(phone_of(c), std::move(request));
-    c.alias->inv_trans = c.reinv_trans;
-    return c.reinv_trans ? 0 : -1;
+    if ((reinvite ? send_reinvite : send_invite)(c, std::move(request)) != 0) return -1;
+    LOG("old trans(%p),new trans(%p)", static_cast<const void*>(&tr),
+        static_cast<const void*>(c.alias->inv_trans.get()));
+    return 0;
 }
 
 int phone_ack(phone& ph, call& c) {

@@ -14,6 +14,13 @@ from_ptr parse_with_host(std::string_view text) {
     return uri_host(address.get()).empty() ? nullptr : std::move(address);
 }
 
+// `server` is a host with an optional port.
+from_ptr target_at_server(std::string_view user, std::string_view server) {
+    from_ptr address = parse_with_host("<sip:" + std::string(server) + ">");
+    if (address) set_field(address->url->username, user);
+    return address;
+}
+
 from_ptr with_user(from_ptr address, std::string_view server) {
     if (!address) return nullptr;
     const std::string_view user = uri_user(address.get());
@@ -44,12 +51,6 @@ from_ptr parse_dialled_target(std::string_view text, std::string_view server) {
     }
     if (!address) LOG("contact error!");
     return with_user(std::move(address), server);
-}
-
-from_ptr target_at_server(std::string_view user, std::string_view server) {
-    from_ptr address = parse_with_host("<sip:" + std::string(server) + ">");
-    if (address) set_field(address->url->username, user);
-    return address;
 }
 
 int take_line_prefix(std::string_view& digits) {

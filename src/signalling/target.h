@@ -12,9 +12,6 @@ from_ptr parse_target(std::string_view text, std::string_view server);
 // The same for a text that may lack its "sip:".
 from_ptr parse_dialled_target(std::string_view text, std::string_view server);
 
-// `server` is a host with an optional port.
-from_ptr target_at_server(std::string_view user, std::string_view server);
-
 // Cuts "#n" off the front and gives n - 1; without that prefix, 0.
 int take_line_prefix(std::string_view& digits);
 

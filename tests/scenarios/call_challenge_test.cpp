@@ -35,17 +35,11 @@ struct CallChallenge : scenario {
         EXPECT_EQ(callee.expect("ACK").cseq(), callee.invite().cseq());
         return callee.expect("INVITE");
     }
-
-    call_leg place(const std::string& digits = "200") {
-        handset.dial(digits);
-        forget_texts();
-        return far_end.expect_invite("200");
-    }
 };
 
 TEST_F(CallChallenge, RepeatsTheInviteAndReusesItsCredentials) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     const sip_text first = callee.invite();
     const sip_text second = challenge_invite(callee, "one");
 
@@ -69,7 +63,7 @@ TEST_F(CallChallenge, RepeatsTheInviteAndReusesItsCredentials) {
 
 TEST_F(CallChallenge, CredentialsAreNotReusedWhenTheOptionForbidsIt) {
     start_registered({"--auth-mode", "0"});
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(401, {{"WWW-Authenticate: Digest realm=\"realm\", nonce=\"one\""}});
     callee.expect("ACK");
     expect_credentials(callee.expect("INVITE"), "Authorization", "one");
@@ -86,7 +80,7 @@ TEST_F(CallChallenge, IsAnsweredForTheCallsOwnNumberWhateverTheFromSays) {
 
     for (const bool anonymous : {true, false}) {
         if (!anonymous) handset.send("PNUM 555\n");
-        auto callee = place(anonymous ? "_#2200" : "#2200");
+        auto callee = call_out(anonymous ? "_#2200" : "#2200");
         const sip_text first = callee.invite();
         const sip_text second = challenge_invite(callee, "one");
         EXPECT_THAT(second.uri_in("From"), StartsWith(anonymous ? "sip:anonymous@" : "sip:555@"));
@@ -104,7 +98,7 @@ TEST_F(CallChallenge, IsAnsweredForTheCallsOwnNumberWhateverTheFromSays) {
 TEST_F(CallChallenge, IsAnsweredWhereARedirectLed) {
     sip_peer& elsewhere = add_peer();
     start_registered();
-    auto first = place();
+    auto first = call_out();
     challenge_invite(first, "one");
     first.reply(302, {{"Contact: <sip:300@" + elsewhere.address() + ">"}});
     first.expect("ACK");
@@ -119,7 +113,7 @@ TEST_F(CallChallenge, IsAnsweredWhereARedirectLed) {
 
 TEST_F(CallChallenge, TheSixthInARowFailsTheCall) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     for (const char* nonce : {"1", "2", "3", "4", "5"})
         expect_credentials(challenge_invite(callee, nonce), PROXY, nonce);
     callee.reply(407, proxy_challenge("6"));
@@ -131,7 +125,7 @@ TEST_F(CallChallenge, TheSixthInARowFailsTheCall) {
 
 TEST_F(CallChallenge, ACancelNamesTheRepeatedInvite) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     const sip_text repeated = challenge_invite(callee, "one");
     callee.reply(180);
     handset.hang_up();
@@ -148,7 +142,7 @@ TEST_F(CallChallenge, ACancelNamesTheRepeatedInvite) {
 TEST_F(CallChallenge, AReinviteStaysOneThroughFiveChallengesAndKeepsItsRoutes) {
     start_registered({"--t38"});
     const std::string route = "<sip:" + far_end.address() + ";lr>";
-    auto callee = place();
+    auto callee = call_out();
     challenge_invite(callee, "0");
     callee.reply(200, {{"Record-Route: " + route}, audio_sdp()});
     callee.expect("ACK");
@@ -196,7 +190,7 @@ TEST_F(CallChallenge, OverlappingByesAreEachRepeatedAlongTheirRoutes) {
     const std::string recorded = "<sip:" + far_end.address() + ";lr;recorded>";
     std::vector<call_leg> callees;
     for (int count = 0; count < 2; ++count) {
-        call_leg& callee = callees.emplace_back(place());
+        call_leg& callee = callees.emplace_back(call_out());
         callee.reply(200, {{"Record-Route: " + recorded}, audio_sdp()});
         callee.expect("ACK");
         handset.hang_up();

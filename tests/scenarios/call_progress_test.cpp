@@ -10,12 +10,6 @@ using ::testing::StartsWith;
 constexpr const char* UNANSWERED = "CDR O 200 \"\" 0 0";
 
 struct placed_call : scenario {
-    call_leg place(const std::string& digits = "200") {
-        handset.dial(digits);
-        forget_texts();
-        return far_end.expect_invite("200");
-    }
-
     void expect_connected(const located_text& number = "200") {
         handset.expect_exactly({"ss", number.file, number.line}, "callstate " + number.value + ",,0", "SCRI",
                                "LED:OFF", "CONNECTED");
@@ -28,7 +22,7 @@ struct CallProgress : placed_call {};
 
 TEST_F(CallProgress, RingsOnceAndForAsLongAsTheCalleeLetsIt) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(100);
     callee.reply(181);
     callee.reply(183);
@@ -47,7 +41,7 @@ TEST_F(CallProgress, RingsOnceAndForAsLongAsTheCalleeLetsIt) {
 
 TEST_F(CallProgress, EarlyMediaPlaysUntilTheAnswerMovesIt) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(180);
     callee.reply(183, {.body = audio_sdp(4100)});
     handset.expect_exactly("wt", "ss");
@@ -61,7 +55,7 @@ TEST_F(CallProgress, EarlyMediaPlaysUntilTheAnswerMovesIt) {
 
 TEST_F(CallProgress, AnAnswerWithoutABodyKeepsTheEarlyMedia) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(180, {.body = audio_sdp(4100)});
     handset.expect_exactly("ss");
     gateway.forget();
@@ -89,7 +83,7 @@ TEST_F(CallProgress, TheHandsetsOwnRingBackSilencesEarlyMediaButNotTheCall) {
 TEST_F(CallProgress, AnAnswerOnHoldConnectsWhenTheCalleeRetrieves) {
     start_registered();
     for (const bool rings_first : {false, true}) {
-        auto callee = place();
+        auto callee = call_out();
         if (rings_first) callee.reply(180);
         handset.forget();
         callee.answer(hold_sdp());
@@ -108,7 +102,7 @@ TEST_F(CallProgress, AnAnswerOnHoldConnectsWhenTheCalleeRetrieves) {
 
 TEST_F(CallProgress, AnAnswerOnHoldAfterEarlyMediaConnectsAtOnce) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(183, {.body = audio_sdp()});
     handset.forget();
     callee.answer(hold_sdp());
@@ -121,7 +115,7 @@ TEST_F(CallProgress, AnAnswerOnHoldAfterEarlyMediaConnectsAtOnce) {
 
 TEST_F(CallProgress, ACallEndedWhileAnsweredOnHoldHadNoConversation) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     callee.answer(hold_sdp());
     advance(5s);
     handset.hang_up();
@@ -132,7 +126,7 @@ TEST_F(CallProgress, ACallEndedWhileAnsweredOnHoldHadNoConversation) {
 TEST_F(CallProgress, AnAnswerWithoutUsableMediaIsAcknowledgedAndEnded) {
     start_registered();
     for (const char* body : {"", "no session description"}) {
-        auto callee = place();
+        auto callee = call_out();
         callee.answer(body);
         callee.accept("BYE");
         handset.expect_exactly("display LINE BUSY", "bz", UNANSWERED);
@@ -143,7 +137,7 @@ TEST_F(CallProgress, AnAnswerWithoutUsableMediaIsAcknowledgedAndEnded) {
 
 TEST_F(CallProgress, EachRepeatedAnswerGetsTheSameAck) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     const sip_text ok = callee.reply(202, {.body = audio_sdp()});
     const sip_text ack = callee.expect("ACK");
     expect_connected();
@@ -162,7 +156,7 @@ TEST_F(CallProgress, EachRepeatedAnswerGetsTheSameAck) {
 TEST_F(CallProgress, TheDialogFollowsTheBranchThatAnswers) {
     sip_peer& near_proxy = add_peer();
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     far_end.reply(callee.invite(), 180,
                   {{"Record-Route: <sip:127.0.0.1:9;lr>", "Contact: <sip:x@127.0.0.1:9>"}});
     callee.reply(200, {{"Record-Route: <sip:far.example;lr>, " + loose_route(near_proxy)}, audio_sdp()});
@@ -179,7 +173,7 @@ TEST_F(CallProgress, TheDialogFollowsTheBranchThatAnswers) {
 TEST_F(CallProgress, EachLineGetsTheAnswerToItsOwnCall) {
     scripted_handset& other = add_line();
     start_registered();
-    auto first = place();
+    auto first = call_out();
     other.dial("300");
     auto second = far_end.expect_invite("300");
     forget_texts();
@@ -194,7 +188,7 @@ TEST_F(CallProgress, EachLineGetsTheAnswerToItsOwnCall) {
 
 TEST_F(CallProgress, AByeBeforeTheAnswerDoesNotLeaveTheLineRinging) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(180);
     callee.bye();
     callee.reply_to_invite(487);
@@ -204,7 +198,7 @@ TEST_F(CallProgress, AByeBeforeTheAnswerDoesNotLeaveTheLineRinging) {
 
 TEST_F(CallProgress, AckAndByeCanIgnoreTheCalleesContact) {
     start_registered({"--ignore_contact"});
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(200, {{"Contact: <sip:inside@127.0.0.1:9>"}, audio_sdp()});
     EXPECT_EQ(callee.expect("ACK").uri(), "sip:inside@" + far_end.address());
     handset.hang_up();
@@ -222,7 +216,7 @@ TEST_F(RefusedCall, ShowsItsOwnReason) {
     };
     for (const auto& [status, reason] : cases) {
         SCOPED_TRACE(status);
-        auto callee = place();
+        auto callee = call_out();
         callee.reply(status);
         EXPECT_EQ(callee.expect("ACK").header("Via"), callee.invite().header("Via"));
         handset.expect_exactly("display " + reason, "bz", UNANSWERED);
@@ -234,7 +228,7 @@ TEST_F(RefusedCall, ShowsItsOwnReason) {
 }
 
 TEST_F(RefusedCall, EndsEarlyMediaAndFreesTheLineAfterHalfAMinute) {
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(183, {.body = audio_sdp()});
     forget_texts();
     callee.reply(404);
@@ -248,7 +242,7 @@ TEST_F(RefusedCall, EndsEarlyMediaAndFreesTheLineAfterHalfAMinute) {
 }
 
 TEST_F(RefusedCall, AFlashGivesDialToneAndItsTimerSparesTheNextCall) {
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(486);
     callee.expect("ACK");
     handset.forget();
@@ -268,7 +262,7 @@ TEST_F(UnansweredCall, TimesOutAndRenewsTheRegistration) {
     store["SIP_CONTACT0_EXPIRED"] = "3600";
     start_registered();
     far_end.answers.clear();
-    auto callee = place();
+    auto callee = call_out();
     advance(32s);
 
     EXPECT_THAT(far_end.arrivals(callee.invite()), ElementsAre(0, 500, 1500, 3500, 7500, 15500, 31500));
@@ -290,7 +284,7 @@ TEST_F(UnansweredCall, StartsTheBackupAccountToo) {
     start_registered({"--backup_svr"});
     far_end.answers.clear();
     backup.answers.clear();
-    place();
+    call_out();
     advance(32s);
     far_end.expect("REGISTER");
     EXPECT_EQ(backup.expect("REGISTER").header("Expires"), "3600");
@@ -302,13 +296,13 @@ TEST_F(UnansweredCall, LeavesAnAccountThatNeverRegistersUsable) {
     store["SIP_CONTACT2_EXPIRED"] = "0";
     start_registered({"--mul-svr"});
     far_end.answers.clear();
-    auto callee = place();
+    auto callee = call_out();
     advance(32s);
     callee.accept("CANCEL");
     handset.hang_up();
     advance(1min);
     far_end.expect_nothing();
-    place().answer();
+    call_out().answer();
     handset.expect("CONNECTED");
 }
 
@@ -330,7 +324,7 @@ TEST_F(UnansweredCall, IsDroppedAtTheRingingLimit) {
     store["CALLEE_UNANSWER_EXP"] = "20";
     store["SIP_CONTACT0_EXPIRED"] = "3600";
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     callee.reply(180);
     advance(20s);
     handset.expect_exactly("wt", "display CALL END", "bz", UNANSWERED);
@@ -339,7 +333,7 @@ TEST_F(UnansweredCall, IsDroppedAtTheRingingLimit) {
     callee.expect("ACK");
     handset.hang_up();
 
-    callee = place();
+    callee = call_out();
     callee.reply(180);
     advance(15s);
     callee.reply(183, {.body = audio_sdp()});
@@ -353,13 +347,13 @@ TEST_F(UnansweredCall, IsDroppedAtTheRingingLimit) {
 TEST_F(UnansweredCall, LeavesNoRingingLimitToTheNextCall) {
     store["CALLEE_UNANSWER_EXP"] = "20";
     start_registered();
-    auto first = place();
+    auto first = call_out();
     first.reply(180);
     advance(15s);
     handset.hang_up();
     first.accept("CANCEL");
 
-    auto second = place();
+    auto second = call_out();
     second.reply(180);
     advance(15s);
     second.answer();
@@ -378,7 +372,7 @@ struct RedirectedCall : placed_call {
 
 TEST_F(RedirectedCall, StartsAfreshTowardsTheContact) {
     start_registered();
-    auto first = place();
+    auto first = call_out();
     first.reply(183, {.body = audio_sdp(4100)});
     forget_texts();
     redirect(first, "300", elsewhere);
@@ -397,7 +391,7 @@ TEST_F(RedirectedCall, StartsAfreshTowardsTheContact) {
 TEST_F(RedirectedCall, KeepsItsAnonymityAndItsNumber) {
     store["SIP_CONTACT0_DIAL_DIGITS_2"] = "101";
     start_registered({"--mul-num"});
-    auto first = place("_#2200");
+    auto first = call_out("_#2200");
     redirect(first, "300", elsewhere);
     const sip_text invite = elsewhere.expect_invite("300").invite();
     EXPECT_THAT(invite.header("From"), StartsWith("Anonymous <sip:anonymous@"));
@@ -406,7 +400,7 @@ TEST_F(RedirectedCall, KeepsItsAnonymityAndItsNumber) {
 
 TEST_F(RedirectedCall, FailsAtTheSixthRedirect) {
     start_registered();
-    auto callee = place();
+    auto callee = call_out();
     for (int followed = 0; followed < 5; ++followed) {
         redirect(callee, "200", far_end);
         callee = far_end.expect_invite("200");
@@ -421,7 +415,7 @@ TEST_F(RedirectedCall, FailsWithoutAUsableContact) {
     start_registered();
     for (const char* contact : {"Contact:", "Contact: *", "Contact: <tel:300>"}) {
         SCOPED_TRACE(contact);
-        auto callee = place();
+        auto callee = call_out();
         callee.reply(302, {{contact}});
         callee.expect("ACK");
         handset.expect_exactly("display LINE BUSY", "bz", UNANSWERED);
@@ -438,7 +432,7 @@ struct CancelledCall : placed_call {
 
     // Hung up while it rang; the CANCEL is still to be answered.
     call_leg abandoned() {
-        auto callee = place();
+        auto callee = call_out();
         callee.reply(180);
         handset.hang_up();
         callee.expect("CANCEL");
@@ -501,7 +495,7 @@ TEST_F(CancelledCall, IsNotRevivedByAChallengeOrARedirect) {
 
 TEST_F(CancelledCall, BeforeAnyAnswerStopsRepeatingAndBlamesNoRegistration) {
     far_end.answers.clear();
-    auto callee = place();
+    auto callee = call_out();
     handset.flash();
     handset.expect_exactly("idle", "SCRI", "LED:OFF", UNANSWERED, "dial", "dl");
     callee.accept("CANCEL");
@@ -512,7 +506,7 @@ TEST_F(CancelledCall, BeforeAnyAnswerStopsRepeatingAndBlamesNoRegistration) {
 }
 
 TEST_F(CancelledCall, ThatOvertookItsInviteIsCancelledAgain) {
-    auto callee = place();
+    auto callee = call_out();
     handset.hang_up();
     const sip_text cancel = callee.expect("CANCEL");
     callee.reply(481);

@@ -13,9 +13,7 @@ struct dialect_call : scenario {
 
     call_leg place() {
         handset.hang_up();
-        handset.dial("200");
-        handset.forget();
-        return far_end.expect_invite("200");
+        return call_out();
     }
 };
 

@@ -97,6 +97,12 @@ void rig::start_registered(const command_line& options) {
     forget_texts();
 }
 
+call_leg rig::call_out(const located_text& digits) {
+    handset.dial(digits.value);
+    forget_texts();
+    return far_end.expect_invite({"200", digits.file, digits.line});
+}
+
 call_leg rig::connect_outgoing(const located_text& number) {
     handset.dial(number.value);
     call_leg callee = far_end.expect_invite(number);

@@ -37,6 +37,8 @@ public:
     // Also has every REGISTER granted from now on, waits for the gateway, and forgets what was said so far.
     void start_registered(const command_line& options = {});
 
+    // Our call to 200, not yet answered, with what dialling showed forgotten. `digits` may have prefixes.
+    call_leg call_out(const located_text& digits = "200");
     // A conversation, with what it took to get there forgotten. The first needs the handset down.
     call_leg connect_outgoing(const located_text& number = "200");
     call_leg connect_incoming(const call_options& caller = {});
