@@ -15,10 +15,13 @@ ct_session* session_referring(const call& c) {
     return session && session->role == CT_ROLE_TRANSFEROR && session->first_call == &c ? session : nullptr;
 }
 
-void refer_concluded(call& c, bool accepted) {
+constexpr int NO_ANSWER = 408;
+
+void refer_concluded(call& c, int status) {
+    const bool accepted = status < 300;
     c.refer_trans = nullptr;
     if (ct_session* session = session_referring(c)) {
-        LOG("%s", accepted ? "refer successful!" : "refer failed!");
+        LOG("%s", accepted ? "refer successful!" : status < 500 ? "refer fail!" : "refer failed!");
         ct_session_raise(*session, accepted ? CT_EV_REFER_SUCCESS : CT_EV_REFER_FAILED);
         return;
     }
@@ -46,12 +49,12 @@ void refer_answered(osip_transaction_t& tr, const osip_message_t& response) {
         return;
     }
     if (is_challenge(response.status_code) && answer_challenge(*c, tr, response) == 0) return;
-    refer_concluded(*c, response.status_code < 300);
+    refer_concluded(*c, response.status_code);
 }
 
 // A call still refers to the transaction only when it got no answer, or a 3xx, which has no handler.
 void refer_transaction_ended(osip_transaction_t& tr) {
-    if (call* c = find_call(tr, &call::refer_trans)) refer_concluded(*c, false);
+    if (call* c = find_call(tr, &call::refer_trans)) refer_concluded(*c, NO_ANSWER);
 }
 
 void bye_answered(osip_transaction_t& tr, const osip_message_t& response) {

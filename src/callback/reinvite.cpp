@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "callback/incoming.h"
+#include "callback/own_requests.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "media/line_sdp.h"
@@ -131,7 +132,11 @@ int change_media(call& c, sdp_ptr offer) {
 }
 
 int refresh(call& c, sdp_ptr offer) {
-    if (const int refusal = change_media(c, std::move(offer))) return fail(c, refusal);
+    if (const int refusal = change_media(c, std::move(offer))) {
+        // Its channel is gone, so the call also ends in the modes that put up with a failed re-INVITE.
+        end_broken_call(c, LNE_RETRIEVE_FAIL);
+        return refusal;
+    }
     line_change_state(line_of(c), LNE_REFRESH);
     return 0;
 }

@@ -35,7 +35,6 @@ int on_ct_dial_lue_hook_off(line& ln) {
 int on_ct_dial_lue_input(line& ln) {
     LOG_CHECKPOINT();
     LOG("copy input %s to contact", ln.input.c_str());
-    ln.xfer_target = ln.input;
     take_number(ln);
     show_hangup_for_transfer(ln);
     arm_transfer_wait(ln);

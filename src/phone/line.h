@@ -37,9 +37,8 @@ struct line : obj_header {
     const media_gateway_info* mg_info = nullptr;  // the client's
     osip_rfc3264 codecs;
 
-    std::string input;        // as the handset sent it
-    std::string number;       // as it is dialled
-    std::string xfer_target;  // as typed
+    std::string input;   // as the handset sent it
+    std::string number;  // as it is dialled
     std::optional<std::string> cid_override;
     line_xfer_mode xfer_mode = XFER_NONE;
     weak_ref<struct call> transferee;  // the call that XFER_PENDING is about

@@ -150,6 +150,21 @@ TEST_F(Mode3, TheTransferKeyStartsATransferAndThenCompletesIt) {
     handset.expect_exactly("idle", "SCRI", "LED:OFF");
 }
 
+TEST_F(Mode3, OutlivesABadReinviteButNotTheLossOfItsChannel) {
+    start_mode({"--t38"});
+    auto bob = connect_incoming();
+    bob.reinvite("no description");
+    bob.expect(400);
+    handset.expect_nothing();
+    gateway.expect_nothing();
+
+    gateway.refuse(MG_OPEN_CHANNEL);
+    bob.reinvite(fax_sdp());
+    far_end.expect("BYE");
+    bob.expect(606);
+    handset.expect_exactly("bz", "display CALL END", record("I 200 \"Bob\"", 0));
+}
+
 TEST_F(Mode4, TheFlashGoesToThePeerAndTheOtherKeysAreDropped) {
     start_mode();
     auto bob = connect_incoming();

@@ -222,9 +222,34 @@ TEST_F(Transferee, RefusesAReferThatItCannotFollow) {
     expect_refusal(bob, to_carol, "not the current call");
 }
 
-using TransfereeInMode4 = TransfereeBase;
+TEST_F(Transferee, TheUsersOwnTransferOfTheCallGoesFirst) {
+    auto bob = connect_incoming();
+    auto carol = refer_to_carol(bob);
+    carol.reply(180);
+    handset.send(":transfer");
+    accept_hold(bob);
+    handset.send("400");
+    handset.hang_up();
 
-TEST_F(TransfereeInMode4, KeepsTheCallWithTheTarget) {
+    carol.accept("CANCEL");
+    expect_report(bob, FAILURE);
+    EXPECT_EQ(bob.accept("REFER").uri_in("Refer-To"), uri_of("400"));
+    notify(bob, 200);
+    bob.accept("BYE");
+}
+
+using TransfereeOptions = TransfereeBase;
+
+TEST_F(TransfereeOptions, CallsTheTargetFromTheNumberOfTheFirstCall) {
+    store["SIP_CONTACT0_DIAL_DIGITS_2"] = store["SIP_CONTACT0_LOGIN_2"] = "101";
+    start_registered({"--mul-num"});
+    handset.dial("#2200");
+    auto bob = far_end.expect_invite("200");
+    bob.answer();
+    EXPECT_THAT(refer_to_carol(bob).invite().uri_in("From"), HasSubstr("sip:101@"));
+}
+
+TEST_F(TransfereeOptions, KeepsTheCallWithTheTargetInMode4) {
     start_registered({"--mode", "4"});
     auto bob = connect_incoming();
     auto carol = refer_to_carol(bob);

@@ -397,9 +397,17 @@ TEST_P(BusyTransferor, FindsTheCallOnHoldAfterAFailure) {
 INSTANTIATE_TEST_SUITE_P(While, BusyTransferor, ::testing::ValuesIn(busy_states),
                          ::testing::PrintToStringParamName());
 
-using TransferorDialect = service_scenario;
+using TransferorOptions = service_scenario;
 
-TEST_F(TransferorDialect, TheNewOneReportsEachState) {
+TEST_F(TransferorOptions, LeavesTheChoiceOfNumberOutOfTheTarget) {
+    start_registered({"--mul-num"});
+    auto bob = hold_bob(":transfer");
+    handset.send("#1300");
+    handset.hang_up();
+    EXPECT_EQ(bob.accept("REFER").uri_in("Refer-To"), uri_of("300"));
+}
+
+TEST_F(TransferorOptions, ReportsEachStateInTheNewDialect) {
     start_registered({"--newui"});
     auto bob = connect_incoming();
     handset.send(":transfer");
