@@ -2,6 +2,7 @@
 
 BUILD_PACKAGES=(g++ cmake ninja-build libosip2-dev libc-ares-dev libmd-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 PEER_PACKAGES=(kamailio baresip-core sip-tester coturn dante-server dnsmasq-base)
 
 as_root() {

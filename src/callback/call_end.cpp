@@ -35,7 +35,7 @@ void release_call(call& c) {
         call_close_media(c);
         const bool line_shows_the_end = ln.state == LS_HOLDING && c.i_pending != PENDING_WAITING;
         if (line_shows_the_end) {
-            c.phase = call_phase::ended;
+            call_hang_up(c);
         } else {
             call_take(c);
         }

@@ -31,10 +31,13 @@ cmd_config parse_options(command_line words) {
     return config;
 }
 
-std::vector<weak_ref<osip_transaction_t>> transactions_of(const phone& ph) {
-    std::vector<weak_ref<osip_transaction_t>> all;
+// By id: a weak_ref would keep an unanswered server transaction waiting.
+std::map<transaction_id, std::string> transactions_of(const phone& ph) {
+    std::map<transaction_id, std::string> all;
     for (const auto& list : ph.osip.transactions) {
-        for (osip_transaction_t& tr : list) all.emplace_back(&tr);
+        for (const osip_transaction_t& tr : list) {
+            all[tr.transactionid] = format("%s in state %d", to_text(tr.cseq.get()).c_str(), tr.state);
+        }
     }
     return all;
 }
@@ -122,12 +125,19 @@ call_leg rig::connect_incoming(const call_options& caller) {
 }
 
 void rig::settle() {
-    for (int quiet = 0, passes = 0; app_ && quiet < QUIET_PASSES; ++passes) {
+    for (int quiet = 0, passes = 0; app_ && !paused_ && quiet < QUIET_PASSES; ++passes) {
         ASSERT_LT(passes, MOST_PASSES_AT_ONCE) << "the daemon does not come to rest";
         const unsigned before = clock.activity();
         run_pass(0);
         quiet = clock.activity() == before ? quiet + 1 : 0;
     }
+}
+
+void rig::at_once(const std::function<void()>& steps) {
+    paused_ = true;
+    steps();
+    paused_ = false;
+    settle();
 }
 
 void rig::advance(std::chrono::milliseconds duration) {
@@ -184,8 +194,8 @@ void rig::expect_nothing_left_behind() {
 
     for (const group& grp : app_->phone.groups) expect_no_calls(grp);
     EXPECT_EQ(gateway.open_sessions(), 0) << "gateway sessions are left";
-    for (const auto& tr : transactions) {
-        EXPECT_FALSE(tr) << "a transaction is left: " << to_text(tr->cseq.get()) << " in state " << tr->state;
+    for (const auto& [id, description] : transactions_of(app_->phone)) {
+        EXPECT_FALSE(transactions.contains(id)) << "a transaction is left: " << description;
     }
 }
 

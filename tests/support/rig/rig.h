@@ -45,6 +45,8 @@ public:
 
     // Lets the daemon do all that it can without time passing.
     void settle();
+    // Whatever these steps send is there before the daemon gets its next turn.
+    void at_once(const std::function<void()>& steps);
     void advance(std::chrono::milliseconds duration);
     void forget_texts();
 
@@ -67,6 +69,7 @@ private:
     std::list<scripted_handset> handsets_;
     std::list<sip_peer> peers_;
     std::unique_ptr<app> app_;
+    bool paused_ = false;
 
 public:
     test_clock clock;
