@@ -3,7 +3,7 @@
 BUILD_PACKAGES=(g++ cmake ninja-build libosip2-dev libc-ares-dev libmd-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev clang-format)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
-PEER_PACKAGES=(kamailio baresip-core sip-tester coturn dante-server dnsmasq-base)
+PEER_PACKAGES=(kamailio baresip-core sip-tester coturn dnsmasq-base)
 
 as_root() {
     if ((EUID == 0)); then "$@"; else sudo "$@"; fi
@@ -29,7 +29,7 @@ install_packages() {
 # again at every boot. A service that was there before is left as it is.
 install_peers() (
     local pair services=() policy=/usr/sbin/policy-rc.d
-    for pair in kamailio:kamailio coturn:coturn dante-server:danted; do
+    for pair in kamailio:kamailio coturn:coturn; do
         is_installed "${pair%:*}" || services+=("${pair#*:}")
     done
 
