@@ -113,7 +113,7 @@ bool registers(const alias& acc) {
 void register_now(alias& acc) {
     acc.i_reg_state = ALIAS_UNREGISTERED;
     acc.i_cur_expires = acc.i_expires;
-    ktimer_rearm(timers_of(acc), 0, alias_register_timer, acc);
+    alias_register_within(acc, 0);
 }
 
 // An INVITE without any answer suggests that the server is gone, so the next account is tried too.

@@ -183,6 +183,7 @@ void keep_challenge(contact& num, const osip_message_t& response) {
 }
 
 void ask_for_login(contact& num) {
+    if (num.registered) lose_registration(num, loss_report::at_once);
     contact_register_done(num);
     alias_register_within(alias_of(num), NO_LOGIN_DELAY);
     tell_first_line(num, LNE_AUTH);
