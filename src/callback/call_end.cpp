@@ -94,7 +94,7 @@ void nist_cancel_received(int /*type*/, osip_transaction_t& tr, osip_message_t& 
     if (!c || !cancels_the_call(request, *c)) return;
     // A call whose 200 crossed the CANCEL stays established, and so goes with a BYE.
     terminate_invite(*c);
-    if (!is_current(*c)) report_missed_call(*c);
+    if (c->i_pending == PENDING_WAITING) report_missed_call(*c);
     release_call(*c);
 }
 

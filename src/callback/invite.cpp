@@ -50,14 +50,19 @@ int choose_idle_line(destination& to, const osip_message_t& invite) {
     return 0;
 }
 
-// Only a conversation can be taken over: a queued or unanswered call has nobody listening.
+// Nobody listens to a call that is queued, or for which the telephone rings.
+bool is_in_conversation(const call& c) {
+    const line_state state = line_of(c).state;
+    return is_current(c) && c.phase == call_phase::established && state != LS_RETRIEVING && state != LS_LOCAL_RINGING;
+}
+
 int choose_replaced_call(destination& to, const osip_message_t& invite) {
     const auto replaces = header_value(invite, "replaces");
     to.replaced = replaces ? group_search_call_by_replaces(to.grp, *replaces) : nullptr;
     if (!to.replaced) return 0;
     LOG("call exist!");
     to.ln = &line_of(*to.replaced);
-    return is_current(*to.replaced) && to.replaced->phase == call_phase::established ? 0 : 486;
+    return is_in_conversation(*to.replaced) ? 0 : 486;
 }
 
 int choose_busy_line(destination& to, osip_transaction_t& tr) {
@@ -157,7 +162,9 @@ int send_provisionals(call& c, const destination& to, osip_transaction_t& tr, co
     }
     if (gi_early_media) {
         set_sdp_body(*ringing, c.local_sdp.get());
-        phone_init_media(phone_of(c), c, sdp_source::local);
+        // A caller who waits must not hear the conversation that keeps the line busy.
+        const channel_start start = to.must_wait ? channel_start::disabled : channel_start::enabled;
+        phone_init_media(phone_of(c), c, sdp_source::local, start);
     }
     sip_send_response(tr, std::move(trying));
     sip_send_response(tr, std::move(ringing));

@@ -141,15 +141,15 @@ int refresh(call& c, sdp_ptr offer) {
     return 0;
 }
 
+// The line's handlers only switch the channel on. Where that is not enough, a refresh follows.
 int retrieve(call& c, sdp_ptr offer) {
     line& ln = line_of(c);
     const weak_ref<call> alive(&c);
-    const bool over_dial_tone = ln.state == LS_DIAL;
-    if (!over_dial_tone) take_offer_while_held(c, std::exchange(offer, nullptr));
-    // In these two states the user is listening, and the line's handler leaves the media alone.
-    if (over_dial_tone || ln.state == LS_CALL_END) phone_enable_media(phone_of(c), c);
+    const bool needs_refresh = ln.state == LS_DIAL || (offer && is_t38(ln, *offer));
+    if (!needs_refresh) take_offer_while_held(c, std::exchange(offer, nullptr));
+    if (ln.state == LS_DIAL) phone_enable_media(phone_of(c), c);
     line_change_state(ln, LNE_RETRIEVE);
-    return alive && over_dial_tone ? refresh(c, std::move(offer)) : 0;
+    return alive && needs_refresh ? refresh(c, std::move(offer)) : 0;
 }
 
 int act_on_offer(call& c, sdp_ptr offer) {

@@ -94,13 +94,15 @@ bool take_ack_sdp(phone& ph, call* c, std::string_view body) {
         return false;
     }
     LOG("%.*s", SV_ARG(body));
-    if (!c || !is_current(*c)) {
-        LOG("%s", c ? "call is not current call" : "can't find call!");
+    if (!c) {
+        LOG("can't find call!");
         return false;
     }
     if (c->i_sdp_flag) return true;
     c->remote_sdp = std::move(sdp);
-    phone_init_media(ph, *c, sdp_source::remote);
+    // The call may have been queued meanwhile. Taking it back will only switch its channel on.
+    if (!is_current(*c)) LOG("call is not current call");
+    phone_init_media(ph, *c, sdp_source::remote, is_current(*c) ? channel_start::enabled : channel_start::disabled);
     return false;
 }
 
