@@ -13,6 +13,10 @@ int ksock_cmp(const ksock& a, const ksock& b) {
 }
 
 int enqueue(ksock& sock, std::string_view data, const sock_address& to) {
+    if (sock.send_bufs.count() >= KSOCK_MAX_QUEUED) {
+        LOG("sock %d is congested, its oldest datagram is dropped!", sock.fd);
+        klist_pop(sock.send_bufs);
+    }
     klist_push_back(sock.send_bufs, std::make_unique<send_buf>(send_buf{std::string(data), to}));
     return 0;
 }

@@ -12,6 +12,10 @@
 
 namespace qnz {
 
+// One datagram leaves in a cycle, and one that arrives may cause several. Under a flood the queue would grow
+// for as long as it lasts, so beyond this length the oldest is lost, as it may be on any network.
+constexpr int KSOCK_MAX_QUEUED = 1024;
+
 struct send_buf {
     std::string data;
     sock_address addr;

@@ -73,6 +73,15 @@ TEST_F(Sockets, SendOneQueuedDatagramPerCycleAfterReading) {
     EXPECT_EQ(cycle(), "");
 }
 
+TEST_F(Sockets, LoseTheOldestDatagramsWhenTheyCannotKeepUp) {
+    const ksock& sock = add(near.fd());
+    for (int i = 0; i < KSOCK_MAX_QUEUED + 3; ++i)
+        EXPECT_EQ(ksock_sendto(socks, near.fd(), std::to_string(i), far.address()), 0);
+    EXPECT_EQ(sock.send_bufs.count(), KSOCK_MAX_QUEUED);
+    EXPECT_EQ(cycle(), "s");
+    EXPECT_EQ(far.receive().value().data, "3");
+}
+
 TEST_F(Sockets, ReportAHangUpOnceAndRaiseNoSignal) {
     add(near_stream.get());
     ksock_send(socks, near_stream.get(), "too late");
