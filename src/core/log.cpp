@@ -25,18 +25,19 @@ std::string_view secret_at(std::string_view text) {
     if (!text.starts_with('=')) return {};
     text = trim_left(text.substr(1));
     if (text.starts_with('"')) return text.substr(1, text.find_first_of("\"\r\n\033", 1) - 1);
-    return text.substr(0, text.find_first_of(", \t\r\n\033"));
+    return text.substr(0, text.find_first_of(",= \t\r\n\033"));
 }
 
+// What is masked is searched too: a URI that ends in "response=" must not hide the parameter behind it.
 std::string mask_secrets(std::string_view text) {
     std::string masked;
     size_t copied = 0;
-    for (size_t at = 0; at < text.size(); at = std::max(at + 1, copied)) {
+    for (size_t at = 0; at < text.size(); ++at) {
         std::string_view secret = secret_at(text.substr(at));
         if (secret.empty()) continue;
         const auto start = static_cast<size_t>(secret.data() - text.data());
-        masked.append(text.substr(copied, start - copied)).append(MASK);
-        copied = start + secret.size();
+        if (start >= copied) masked.append(text.substr(copied, start - copied)).append(MASK);
+        copied = std::max(copied, start + secret.size());
     }
     return masked.append(text.substr(copied));
 }

@@ -20,6 +20,8 @@ TEST(Log, MasksDigestResponses) {
         {R"(nonce="1", response="6629fa", qop=auth)", R"(nonce="1", response="***", qop=auth)"},
         {"RESPONSE \t= 6629fa,nc=1", "RESPONSE \t= ***,nc=1"},
         {"response=\r\n \"66\"\r\nX: response=29\r\n", "response=\r\n \"***\"\r\nX: response=***\r\n"},
+        {R"(uri="sip:a@h?response=", response="6629fa")", R"(uri="sip:a@h?response="***"***")"},
+        {"opaque=response=response=6629fa,nc=1", "opaque=response=***=***,nc=1"},
         {"response=\"cut short", "response=\"***"},
         {"a response came, response=\"\" response=", "a response came, response=\"\" response="},
     };
