@@ -21,6 +21,7 @@ constexpr size_t npos = std::string_view::npos;
 // stall the daemon for seconds. Real messages stay far below these limits.
 constexpr size_t MAX_LIST_ITEMS = 1024;
 constexpr int MAX_BODY_PARTS = 32;
+constexpr size_t MAX_PART_LIST_ITEMS = 64;
 
 size_t count_list_items(std::string_view line) {
     return 1 + std::ranges::count_if(line, [](char c) { return c == ',' || c == ';' || c == '&'; });
@@ -70,13 +71,13 @@ bool msg_startline_parse(osip_message_t& msg, std::string_view& rest) {
 
 // Hands each header's trimmed name and untrimmed value to `take`, and leaves `rest` behind the empty line.
 template <class Take>
-bool for_each_header(std::string_view& rest, Take take) {
+bool for_each_header(std::string_view& rest, size_t max_items, Take take) {
     std::string line;
     size_t list_items = 0;
     while (!starts_with_line_end(rest)) {
         next_unfolded_line(rest, line);
         list_items += count_list_items(line);
-        if (list_items > MAX_LIST_ITEMS) return false;
+        if (list_items > max_items) return false;
         const size_t colon = line.find(':');
         if (rest.empty() || colon == 0 || colon == npos || has_zero_byte(line)) return false;
         if (!take(trim(text_before(line, ':')), text_after(line, ':'))) return false;
@@ -135,7 +136,7 @@ bool msg_handle_multiple_values(osip_message_t& msg, std::string_view written_na
 }
 
 bool msg_header_parse(osip_message_t& msg, std::string_view& rest) {
-    return !starts_with_line_end(rest) && for_each_header(rest, [&](auto name, auto value) {
+    return !starts_with_line_end(rest) && for_each_header(rest, MAX_LIST_ITEMS, [&](auto name, auto value) {
         return msg_handle_multiple_values(msg, name, value);
     });
 }
@@ -162,8 +163,8 @@ bool set_part_header(osip_body_t& part, std::string_view name, std::string_view 
 // Not left to the library's MIME reader, which wants a terminated text and trusts its lengths.
 bool body_part_parse(osip_message_t& msg, std::string_view text) {
     auto part = osip_new(osip_body_init);
-    if (!for_each_header(text, [&](auto name, auto value) { return set_part_header(*part, name, value); }))
-        return false;
+    const auto take = [&](auto name, auto value) { return set_part_header(*part, name, value); };
+    if (!for_each_header(text, MAX_PART_LIST_ITEMS, take)) return false;
     osip_body_parse2(*part, text);
     list_append(msg.bodies, std::move(part));
     return true;

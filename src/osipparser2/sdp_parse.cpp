@@ -18,12 +18,6 @@ bool has_too_many_words(std::string_view text) {
     return std::ranges::count_if(text, [](unsigned char byte) { return byte <= ' '; }) > MAX_WORDS;
 }
 
-std::string_view next_word(std::string_view& rest) {
-    const std::string_view word = rest.substr(0, rest.find_first_of(BLANKS));
-    rest = trim_left(rest.substr(word.size()));
-    return word;
-}
-
 std::string_view last_word(std::string_view& rest) {
     const std::string_view word = rest.substr(rest.find_last_of(BLANKS) + 1);
     rest = trim(rest.substr(0, rest.size() - word.size()));

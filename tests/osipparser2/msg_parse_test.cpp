@@ -99,6 +99,7 @@ TEST(MessageParse, MultipartBodies) {
         {";boundary=b", both, {"v=0\r\n", "\0\1\r\n"s}},
         {";boundary=\"b\"", both, {"v=0\r\n", "\0\1\r\n"s}},
         {";boundary=b", first + "--b\r\n\r\nunfinished", {"v=0\r\n"}},
+        {";boundary=b", first + "--b\r\n" + repeated("a:\r\n", 500) + "\r\nstalls--b--", {"v=0\r\n"}},
         {";boundary=b", "--b--b--", {}},
         {";boundary=b", "--b\r\n--b--", {}},
         {"", both, {}},
