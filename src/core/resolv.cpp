@@ -105,9 +105,17 @@ void take_answer(resolver& res, std::string_view packet) {
         res, [&](const wait_item& wait) { return iequals(wait.name, name); }, address);
 }
 
+// Queries for one name share their id: with one each, a forger would have as many to hit (RFC 5452 section
+// 5).
+std::string query_for(const resolver& res, std::string_view name) {
+    const wait_item* earlier =
+        klist_search(res.waits, [&](const wait_item& wait) { return wait.sent && iequals(wait.name, name); });
+    return earlier ? earlier->query : new_query(name);
+}
+
 void send_query(resolver& res, ksock_list& socks, wait_item& wait) {
+    wait.query = query_for(res, wait.name);
     wait.sent = true;
-    wait.query = new_query(wait.name);
     if (wait.query.empty()) return;
     for (in_addr_t server : res.servers) {
         ksock_sendto(socks, res.fd.get(), wait.query, make_sockaddr_in(server, res.server_port));

@@ -102,6 +102,7 @@ TEST_F(Resolver, OneAnswerCompletesEveryQueryForTheNameAndLastsAnHour) {
     settle();
     ASSERT_EQ(server.queries.size(), 3u);
     const dns_query& query = server.queries[0];
+    EXPECT_EQ(server.queries[2].id, query.id) << "a second id would double a forger's chances";
     server.socket.send(dns_answer(query, "10.0.0.7", "real.test"), query.from);
     settle();
     EXPECT_THAT(results, ElementsAre("10.0.0.7", "10.0.0.7"));
@@ -142,7 +143,7 @@ TEST_F(Resolver, IgnoresForgedAnswers) {
 }
 
 TEST_F(Resolver, QueryIdsFollowNoFixedStep) {
-    for (int i = 0; i < 8; ++i) ask("sip.test");
+    for (int i = 0; i < 8; ++i) ask("sip" + std::to_string(i) + ".test");
     settle();
     std::set<std::uint16_t> steps;
     for (size_t i = 1; i < 8; ++i) steps.insert(server.queries.at(i).id - server.queries[i - 1].id);
