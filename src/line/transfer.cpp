@@ -70,7 +70,11 @@ int on_dialing_lue_transfer(line& ln) {
     call* transferee = pending_transferee(ln);
     if (!transferee) return -1;
     ln.call.reset();
-    return resume_and_show(ln, transferee);
+    if (resume_and_show(ln, transferee) == 0) return 0;
+    // Or the user would listen to a call that is no longer there.
+    ln.fail_status = 0;
+    line_change_state(ln, LNE_REMOTE_BUSY);
+    return -1;
 }
 
 int on_remote_ringing_lue_transfer(line& ln) {

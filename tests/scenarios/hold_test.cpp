@@ -98,6 +98,13 @@ TEST_F(Hold, ARetrieveWaitsForTheAnswerToTheHold) {
     accept_retrieve(bob);
 }
 
+TEST_F(Hold, ALateCancelEndsTheHeldCallWithBye) {
+    auto bob = hold_bob(":hold");
+    bob.cancel();
+    bob.expect(200);
+    bob.accept("BYE");
+}
+
 TEST_F(Hold, ARefusedRetrieveEndsTheCall) {
     auto bob = hold_bob(":hold");
     handset.send(":hold");

@@ -150,6 +150,16 @@ TEST_F(Transferor, GivesUpWithTheTransferKey) {
     }
 }
 
+TEST_F(Transferor, HearsBusyToneWhenGivingUpCannotRetrieveTheCall) {
+    hold_bob(":transfer");
+    auto carol = call_carol();
+    carol.reply(180);
+    gateway.refuse(MG_SET_CHANNEL_ENABLE);
+    handset.send(":transfer");
+    carol.expect("CANCEL");
+    handset.expect("wt", "bz");
+}
+
 TEST_F(Transferor, ATogglingFlashEndsTheTransfer) {
     auto bob = hold_bob(":transfer");
     auto carol = talk_to_carol();

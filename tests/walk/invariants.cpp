@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/settings.h"
 #include "osipparser2/fields.h"
 
 namespace qnz::test {
@@ -55,6 +56,16 @@ void expect_state_fits_calls(const line& ln) {
     }
     for (const call& c : ln.calls)
         EXPECT_NE(c.phase, call_phase::ended) << "keeps an ended call in its queue";
+}
+
+void expect_audio_fits_state(const line& ln, std::ptrdiff_t enabled_sessions) {
+    // A transferee is silent while it calls the target, and early media opens the channel of a ringing call.
+    if (!ln.ct_sessions.empty() || gi_early_media) return;
+    const int parties = ln.state == LS_LOCAL_CONF ? 2 : ln.call ? 1 : 0;
+    EXPECT_LE(enabled_sessions, parties) << "in state " << ln.state;
+    if (is_in(ln, {LS_CONNECTED, LS_LOCAL_CONF})) {
+        EXPECT_EQ(enabled_sessions, parties) << "in state " << ln.state;
+    }
 }
 
 void expect_calls_known(const phone& ph, const std::set<std::string>& call_ids) {

@@ -55,11 +55,11 @@ protected:
     void walk(int steps) {
         wild_peer peer(far_end, chance);
         peer.mischief = chance.one_of({0, 3, 15});
+        orderly = peer.mischief == 0;
         start(choose_configuration());
         advance(1s);
         for (int step = 1; step <= steps && !HasFailure(); ++step) {
             log.clear();
-            forget_texts();
             std::printf("step %d\n", step);
             take_step(peer);
             peer.do_chores();
@@ -170,7 +170,19 @@ private:
         if (!gateway_stalled) {
             EXPECT_LE(gateway.open_sessions(), std::ssize(all_calls(daemon().phone)));
         }
+        follow_gateway();
+        if (orderly && handsets.size() == 1) expect_audio_fits_state(*lines().begin(), std::ssize(audible));
+        forget_texts();
         std::fflush(stdout);
+    }
+
+    void follow_gateway() {
+        for (const std::string& request : gateway.take()) {
+            std::printf("      gateway: %s\n", request.c_str());
+            const int session = to_int(request);
+            if (request.ends_with("enable on") || request.ends_with("conference")) audible.insert(session);
+            if (request.ends_with("enable off") || request.ends_with("close")) audible.erase(session);
+        }
     }
 
     void come_to_rest(wild_peer& peer) {
@@ -195,6 +207,8 @@ private:
     dice chance{static_cast<unsigned>(GetParam())};
     std::vector<scripted_handset*> handsets{&handset};
     const line* hung_up = nullptr;  // by the last key of this step
+    std::set<int> audible;          // the gateway's enabled sessions
+    bool orderly = true;            // nothing is ever lost or broken in this walk
     bool gateway_stalled = false;
 };
 

@@ -242,13 +242,14 @@ sip_text wild_peer::new_request(leg& in, const std::string& method, const conten
                      with.body};
     request.with(with.headers);
     if (method == "INVITE") in.sent_invite = request;
+    if (method == "INVITE" && with.body.empty()) in.without_offer.insert(in.cseq);
     return request;
 }
 
 void wild_peer::acknowledge(const sip_text& response) {
     leg* in = find_leg(response.call_id());
     if (!in) return;
-    const bool offered_late = response.status() < 300 && in->sent_invite.body.empty();
+    const bool offered_late = response.status() < 300 && in->without_offer.contains(response.cseq());
     header_lines same{"To: " + response.header("To"), format("CSeq: %d ACK", response.cseq())};
     if (response.status() >= 300) same.push_back("Via: " + response.header("Via"));
     send(new_request(*in, "ACK", {same, offered_late ? some_sdp() : ""}));
@@ -322,7 +323,7 @@ std::string wild_peer::uri_of(const std::string& user) const {
 bool wild_peer::send(sip_text msg) {
     if (dice_.percent(mischief)) {
         msg.with({dice_.one_of({"Contact:", "Contact: *", "Refer-To:", "Event:", "Content-Type: text/plain",
-                                "WWW-Authenticate: Basic", "Proxy-Authenticate:", "Expires: 0"})});
+                                "WWW-Authenticate:", "Proxy-Authenticate:", "Expires: 0"})});
     }
     sent_.push_back(msg);
     if (sent_.size() > REMEMBERED_DATAGRAMS) sent_.pop_front();

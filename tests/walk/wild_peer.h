@@ -39,8 +39,9 @@ private:
 
     struct leg : dialog_state {
         belief state = belief::none;
-        bool ours = false;  // we sent its first INVITE
-        bool gone = false;  // the daemon knows that it is over
+        bool ours = false;            // we sent its first INVITE
+        std::set<int> without_offer;  // our INVITEs, by CSeq
+        bool gone = false;            // the daemon knows that it is over
     };
 
     void receive(const std::string& datagram);
