@@ -14,7 +14,7 @@ const transition_t* fsm_find_transition(const osip_transaction_t& tr, type_t typ
 
 void run_queued_events(klist<osip_transaction_t>& list) {
     // By position, because callbacks append to the list.
-    for (size_t i = 0; i < list.items.size(); ++i) {
+    for (size_t i = 0; i < list.items.size(); ++i) {  // NOLINT(modernize-loop-convert)
         osip_transaction_t& tr = *list.items[i];
         while (tr.transactionff.state() != FIFO_EMPTY) {
             osip_transaction_execute(tr, *osip_fifo_tryget(tr.transactionff));

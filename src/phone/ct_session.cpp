@@ -37,10 +37,10 @@ int ct_session_cmp_dialog_uac(const ct_session& session, const osip_message_t& r
 
 int ct_session_cmp_dialog_uas(const ct_session& session, const osip_message_t& request) {
     LOG_CHECKPOINT();
-    return either_call_cmp(session, [&](const call& c) {
-        LOG("try to match uas in %s call", &c == session.first_call ? "first" : "second");
-        return call_dialog_uas_cmp(c, request) == 0;
-    });
+    LOG("try to match uas in first call");
+    if (session.first_call && call_dialog_uas_cmp(*session.first_call, request) == 0) return 0;
+    LOG("try to match uas in second call");
+    return session.second_call && call_dialog_uas_cmp(*session.second_call, request) == 0 ? 0 : 1;
 }
 
 int ct_session_cmp_call(const ct_session& session, const call& c) {

@@ -51,11 +51,11 @@ call* find_call_by_dialog(const phone& ph, const osip_message_t& msg,
 call* find_call_by_trans(const phone& ph, const osip_transaction_t& tr,
                          weak_ref<osip_transaction_t> call::*field,
                          int (*cmp)(const call&, const osip_transaction_t&)) {
-    return search_lines(ph, [&](line& ln) {
-        if (!ln.call || *ln.call.*field != &tr) return klist_search_ex(ln.calls, tr, cmp);
-        LOG("match current call %p to %p", (*ln.call.*field).get(), &tr);
-        return ln.call.get();
+    call* c = search_lines(ph, [&](line& ln) {
+        return ln.call && *ln.call.*field == &tr ? ln.call.get() : klist_search_ex(ln.calls, tr, cmp);
     });
+    if (c && is_current(*c)) LOG("match current call %p to %p", (c->*field).get(), &tr);
+    return c;
 }
 
 template <class Key>

@@ -22,7 +22,7 @@ constexpr int RTP_PORT_PAIRS = 10'000;
 
 void remove_socket_file(const sock_address& address) {
     if (address.storage.ss_family != AF_UNIX) return;
-    const char* path = reinterpret_cast<const sockaddr_un*>(address.get())->sun_path;
+    const char* path = reinterpret_cast<const sockaddr_un*>(&address.storage)->sun_path;
     struct stat status {};
     if (lstat(path, &status) == 0 && S_ISSOCK(status.st_mode)) unlink(path);
 }
