@@ -1,4 +1,4 @@
-// The SIP parser and writer alone, which is a hundred times faster than a whole daemon.
+// The SIP parser and writer alone, which is far faster than a whole daemon.
 #include "fuzzer.h"
 #include "osipparser2/msg_parse.h"
 #include "osipparser2/msg_write.h"
