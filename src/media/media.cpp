@@ -105,11 +105,11 @@ const sdp_media_t* image_line(const sdp_ptr& sdp) {
 }
 
 channel_info t38_channel_of(const call& c, const sdp_message_t& sdp, int flag) {
-    media_fmt fmt = get_t38_fmt_from_sdp(sdp);
-    fmt.name = "t38fax";
-    fmt.bit_rate = static_cast<std::uint32_t>(flag);
-    fmt.clock_rate = 1;
-    return channel_of(c, std::move(fmt));
+    media_fmt t38_fmt = get_t38_fmt_from_sdp(sdp);
+    t38_fmt.name = "t38fax";
+    t38_fmt.bit_rate = static_cast<std::uint32_t>(flag);
+    t38_fmt.clock_rate = 1;
+    return channel_of(c, std::move(t38_fmt));
 }
 
 }  // namespace
@@ -204,7 +204,7 @@ int phone_init_media(phone& ph, call& c, sdp_source source, channel_start start)
     return 0;
 }
 
-int phone_init_t38_media(phone& ph, call& c, sdp_source source, int flag) {
+int phone_init_t38_media(phone& ph, call& c, sdp_source source, int flag, channel_start start) {
     LOG("phone init T38Fax media");
     const bool stored = source == sdp_source::local;
     LOG("%s", stored ? "use local sdp" : "use remote sdp");
@@ -216,7 +216,8 @@ int phone_init_t38_media(phone& ph, call& c, sdp_source source, int flag) {
     if (!add_remote_addresses(channel, ph, c, image_line(c.remote_sdp))) return failed();
     c.i_t38 = false;
     LOG("fmt.name=%s", channel.fmt->name.c_str());
-    return set_channel(c, channel) == 0 ? switch_channel(c, MG_CHANNEL_ON) : -1;
+    if (set_channel(c, channel) != 0) return -1;
+    return start == channel_start::enabled ? switch_channel(c, MG_CHANNEL_ON) : 0;
 }
 
 int phone_enable_media(phone&, call& c) {

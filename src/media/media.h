@@ -29,7 +29,8 @@ enum class sdp_source { remote, local };
 enum class channel_start { enabled, disabled };
 
 int phone_init_media(phone& ph, call& c, sdp_source source, channel_start start = channel_start::enabled);
-int phone_init_t38_media(phone& ph, call& c, sdp_source source, int flag);
+int phone_init_t38_media(phone& ph, call& c, sdp_source source, int flag,
+                         channel_start start = channel_start::enabled);
 
 int phone_enable_media(phone& ph, call& c);
 int phone_disable_media(phone& ph, call& c);

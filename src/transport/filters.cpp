@@ -32,14 +32,28 @@ bool same_answer(const osip_message_t& a, const osip_message_t& b) {
     return same_tag(a.to, b.to) && same_invite(a, b);
 }
 
-template <class Record, class Predicate>
-Record* find_stored(const klist<Record>& list, Predicate matches) {
-    return klist_search(list, [&](const Record& record) { return matches(*record.message); });
+int resend_msg_timeout_cmp(const resend_msg& record, msec now) {
+    return now <= record.deadline;
 }
 
-template <class Record>
-Record* find_expired(const klist<Record>& list) {
-    return klist_search(list, [now = clock_now()](const Record& record) { return now > record.deadline; });
+int resend_msg_ack_cmp(const resend_msg& record, const osip_message_t& ack) {
+    return !same_answer(*record.message, ack);
+}
+
+int resend_msg_cancel_cmp(const resend_msg& record, const osip_message_t& cancel) {
+    return !same_invite(*record.message, cancel);
+}
+
+int rerecv_msg_timeout_cmp(const rerecv_msg& record, msec now) {
+    return now <= record.deadline;
+}
+
+int rerecv_msg_inv_resp_cmp(const rerecv_msg& record, const osip_message_t& response) {
+    return !method_is(*record.message, "ACK") || !same_answer(*record.message, response);
+}
+
+int rerecv_msg_inv_cmp(const rerecv_msg& record, const osip_message_t& invite) {
+    return !method_is(*record.message, "INVITE") || to_text(record.message.get()) != to_text(&invite);
 }
 
 // The record's timer ends with it.
@@ -49,7 +63,7 @@ void resend_msg_destroy(phone& ph, const resend_msg& record) {
 }
 
 void sweep_resend_msgs(phone& ph) {
-    while (const resend_msg* record = find_expired(ph.resend_msgs)) {
+    while (const resend_msg* record = klist_search_ex(ph.resend_msgs, clock_now(), resend_msg_timeout_cmp)) {
         LOG("transport resend timeout!");
         resend_msg_destroy(ph, *record);
         LOG("Delete 1 resend message!");
@@ -57,7 +71,7 @@ void sweep_resend_msgs(phone& ph) {
 }
 
 void sweep_rerecv_msgs(phone& ph) {
-    while (const rerecv_msg* record = find_expired(ph.rerecv_msgs)) {
+    while (const rerecv_msg* record = klist_search_ex(ph.rerecv_msgs, clock_now(), rerecv_msg_timeout_cmp)) {
         LOG("find rerecv timeout item!");
         klist_delete(ph.rerecv_msgs, record);
         LOG("Delete 1 message!");
@@ -67,7 +81,7 @@ void sweep_rerecv_msgs(phone& ph) {
 // A switch to fax by re-INVITE has set the channel up already, and must not be undone.
 void start_answered_media(phone& ph, call& c, channel_start start) {
     if (c.i_t38) {
-        phone_init_t38_media(ph, c, sdp_source::local, 0);
+        phone_init_t38_media(ph, c, sdp_source::local, 0, start);
     } else if (!line_of(c).t38 || !find_media(c.local_sdp.get(), "image")) {
         phone_init_media(ph, c, sdp_source::local, start);
     }
@@ -102,7 +116,8 @@ bool take_ack_sdp(phone& ph, call* c, std::string_view body) {
     c->remote_sdp = std::move(sdp);
     // The call may have been queued meanwhile. Taking it back will only switch its channel on.
     if (!is_current(*c)) LOG("call is not current call");
-    phone_init_media(ph, *c, sdp_source::remote, is_current(*c) ? channel_start::enabled : channel_start::disabled);
+    phone_init_media(ph, *c, sdp_source::remote,
+                     is_current(*c) ? channel_start::enabled : channel_start::disabled);
     return false;
 }
 
@@ -119,9 +134,8 @@ bool transport_process_ack(phone& ph, const osip_message_t& ack) {
 
 bool take_ack(phone& ph, const osip_message_t& ack) {
     LOG("is ack!");
-    auto acknowledged = [&](const osip_message_t& answer) { return same_answer(answer, ack); };
     bool was_200 = false;
-    while (const resend_msg* record = find_stored(ph.resend_msgs, acknowledged)) {
+    while (const resend_msg* record = klist_search_ex(ph.resend_msgs, ack, resend_msg_ack_cmp)) {
         LOG("tag & cseq matched!");
         was_200 |= record->message->status_code == SIP_OK;
         resend_msg_destroy(ph, *record);
@@ -131,25 +145,21 @@ bool take_ack(phone& ph, const osip_message_t& ack) {
 
 void take_cancel(phone& ph, const osip_message_t& cancel) {
     LOG("is Cancel!");
-    auto cancelled = [&](const osip_message_t& answer) { return same_invite(answer, cancel); };
-    if (const resend_msg* record = find_stored(ph.resend_msgs, cancelled)) resend_msg_destroy(ph, *record);
+    const resend_msg* record = klist_search_ex(ph.resend_msgs, cancel, resend_msg_cancel_cmp);
+    if (record) resend_msg_destroy(ph, *record);
 }
 
 bool acknowledge_again(phone& ph, const osip_message_t& response) {
     LOG("is invite response");
     LOG("rerecv_list size = %d", ph.rerecv_msgs.count());
-    rerecv_msg* ack = find_stored(ph.rerecv_msgs, [&](const osip_message_t& kept) {
-        return method_is(kept, "ACK") && same_answer(kept, response);
-    });
+    rerecv_msg* ack = klist_search_ex(ph.rerecv_msgs, response, rerecv_msg_inv_resp_cmp);
     if (ack) rerecv_send(*ack);
     return ack != nullptr;
 }
 
 bool is_answered_invite(const phone& ph, const osip_message_t& invite) {
     LOG("is invite msg!");
-    return find_stored(ph.rerecv_msgs, [&](const osip_message_t& kept) {
-        return method_is(kept, "INVITE") && to_text(&kept) == to_text(&invite);
-    });
+    return klist_search_ex(ph.rerecv_msgs, invite, rerecv_msg_inv_cmp) != nullptr;
 }
 
 }  // namespace

@@ -169,6 +169,16 @@ TEST_F(Stun, ACallPutOnHoldBeforeItsAckStaysSilentAndHasItsMediaWhenRetrieved) {
     gateway.expect("1 enable on");
 }
 
+TEST_F(Stun, AFaxCallPutOnHoldBeforeItsAckStaysSilentToo) {
+    come_up({"--t38"});
+    auto caller = answer_call({.body = fax_sdp()});
+    handset.flash();
+    caller.accept("INVITE");
+    gateway.forget();
+    caller.ack();
+    EXPECT_THAT(gateway.take(), ElementsAre(StartsWith("1 set t38fax")));
+}
+
 TEST_F(Stun, ACallThatIsAnsweredWhileItStaysQueuedGetsItsMediaToo) {
     come_up({"--dispatch"});
     connect_outgoing();
