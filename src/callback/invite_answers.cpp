@@ -47,8 +47,12 @@ void take_progress(call& c, const osip_message_t& response) {
     const bool early_media = response.status_code == 183 || body_of(response);
     LOG("%d received!", early_media ? 183 : 180);
     ct_session* session = session_calling(c);
+    if (!session || !c.dialog) LOG("Can not find session by dialog uac!");
+    if (session && !c.dialog) LOG("init dialog!");
     sdp_ptr sdp;
-    if (early_media && get_sdp(response, sdp) != 0 && !session) return;
+    const int sdp_result = early_media ? get_sdp(response, sdp) : 0;
+    if (sdp_result < 0) LOG("sdp error!");
+    if (sdp_result != 0 && !session) return;
     if (update_dialog(c, response) != 0) return;
     if (sdp) c.remote_sdp = std::move(sdp);
 
@@ -140,6 +144,7 @@ void ict_status_1xx_received(int, osip_transaction_t& tr, osip_message_t& respon
         // Nobody has to pick up for a re-INVITE, and no timer would end one that is never answered.
         osip_transaction_cancelled(tr);
     } else if (call* c = find_calling(tr); !c) {
+        LOG("something wrong!");
         orphan_invite_proceeding(tr, response);
     } else if (response.status_code == 180 || response.status_code == 183) {
         take_progress(*c, response);
@@ -154,6 +159,7 @@ void ict_status_2xx_received(int, osip_transaction_t& tr, osip_message_t& respon
     } else if (call* c = find_call(tr, &call::reinv_trans)) {
         reinvite_accepted(*c, response);
     } else {
+        LOG("something very wrong!");
         orphan_invite_accepted(tr, response);
     }
     forget_at_account(tr);
@@ -172,6 +178,7 @@ void ict_status_err_received(int, osip_transaction_t& tr, osip_message_t& respon
 }
 
 void invite_transaction_ended(osip_transaction_t& tr) {
+    if (!phone_search_line_by_transaction(phone_of(tr), tr)) LOG("line not found!");
     if (call* c = find_call(tr, &call::inv_trans)) {
         if (c->phase == call_phase::calling) {
             invite_timed_out(*c);

@@ -180,6 +180,7 @@ void keep_challenge(contact& num, const osip_message_t& response) {
     } else {
         num.proxy_authen = clone(first_item<osip_proxy_authenticate_t>(response.proxy_authenticates));
     }
+    LOG("www_authen=%p proxy_authen=%p", num.www_authen.get(), num.proxy_authen.get());
 }
 
 void ask_for_login(contact& num) {

@@ -146,6 +146,7 @@ int retrieve(call& c, sdp_ptr offer) {
     line& ln = line_of(c);
     const weak_ref<call> alive(&c);
     const bool needs_refresh = ln.state == LS_DIAL || (offer && is_t38(ln, *offer));
+    if (ln.state == LS_HELD_ON_REMOTE_RINGING) LOG("line state is LS_HELD_ON_REMOTE_RINGING");
     if (!needs_refresh) take_offer_while_held(c, std::exchange(offer, nullptr));
     if (ln.state == LS_DIAL) phone_enable_media(phone_of(c), c);
     line_change_state(ln, LNE_RETRIEVE);

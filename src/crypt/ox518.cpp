@@ -22,16 +22,21 @@ void parity_exchange_swap(std::span<char> data, size_t unit) {
     for (size_t at = 0; at < data.size(); at += 2 * unit) swap_units(data, at, at + unit, unit);
 }
 
+constexpr ox518_ops convert_16_ops{2, convert_swap};
+constexpr ox518_ops convert_8_ops{1, convert_swap};
+constexpr ox518_ops parity_exchange_16_ops{2, parity_exchange_swap};
+constexpr ox518_ops parity_exchange_8_ops{1, parity_exchange_swap};
+
 ox518_ops ops_of(int kind) {
     switch (kind) {
     case OX518_CONVERT_8:
-        return {1, convert_swap};
+        return convert_8_ops;
     case OX518_PARITY_EXCHANGE_16:
-        return {2, parity_exchange_swap};
+        return parity_exchange_16_ops;
     case OX518_PARITY_EXCHANGE_8:
-        return {1, parity_exchange_swap};
+        return parity_exchange_8_ops;
     default:
-        return {2, convert_swap};
+        return convert_16_ops;
     }
 }
 

@@ -13,13 +13,18 @@ namespace {
 // Leaves the peers the time to end their calls themselves.
 constexpr msec RELEASE_DELAY = 2000;
 
-int on_ct_progress(ct_session&) {
+int on_ct_connecting_remote_ringing(ct_session&) {
+    LOG_CHECKPOINT();
+    return 0;
+}
+
+int on_ct_waiting_refer_response_success(ct_session&) {
     LOG_CHECKPOINT();
     return 0;
 }
 
 constexpr state_op<ct_session> ct_connecting_state_op_array[] = {
-    {CT_EV_REMOTE_RINGING, on_ct_progress, CT_REMOTE_RINGING},
+    {CT_EV_REMOTE_RINGING, on_ct_connecting_remote_ringing, CT_REMOTE_RINGING},
     {CT_EV_REMOTE_BUSY, on_ct_connecting_remote_busy, CT_FINISHED},
     {CT_EV_REMOTE_ANSWER, on_ct_remote_ringing_remote_answer, CT_FINISHED},
     {CT_EV_FIRST_CALL_END, on_ct_connecting_first_call_end, CT_FINISHED},
@@ -34,7 +39,7 @@ constexpr state_op<ct_session> ct_remote_ringing_state_op_array[] = {
 };
 
 constexpr state_op<ct_session> ct_waiting_refer_response_op_array[] = {
-    {CT_EV_REFER_SUCCESS, on_ct_progress, CT_WAITING_NOTIFY},
+    {CT_EV_REFER_SUCCESS, on_ct_waiting_refer_response_success, CT_WAITING_NOTIFY},
     {CT_EV_REFER_FAILED, on_ct_waiting_notify_failed, CT_FINISHED},
     {CT_EV_NOTIFY_SUCCESS, on_ct_waiting_notify_success, CT_FINISHED},
     {CT_EV_NOTIFY_FAILED, on_ct_waiting_notify_failed, CT_FINISHED},

@@ -84,6 +84,7 @@ int phone_transfer_invite(phone& ph, line& ln, std::string_view refer_to) {
     }
 
     std::unique_ptr<call> second = call_create(ln);
+    LOG("create call addr:%p", second.get());
     call_use_number(*second, *first->contact);
     phone_disable_media(ph, *first);
     if (call_invite(*second, *target) != 0) {

@@ -66,7 +66,8 @@ host_port request_destination(const osip_message_t& request) {
 
 int set_route_by_user(osip_message_t& msg, const phone& ph, std::string_view user) {
     const alias* acc = phone_search_alias_by_user(ph, user);
-    if (!acc || set_route_by_alias(msg, acc) != 0) return -1;
+    if (!acc || acc->s_outbound_proxy.empty()) return -1;
+    set_route_by_alias(msg, acc);
     LOG("ls_user_name:%.*s", SV_ARG(user));
     return 0;
 }
@@ -78,7 +79,11 @@ int set_route_by_alias(osip_message_t& msg, const alias* acc) {
         LOG("apst_alias is NULL");
         return -1;
     }
-    if (acc->s_outbound_proxy.empty()) return -1;
+    if (acc->s_outbound_proxy.empty()) {
+        // A missing key counts as an empty one; only the options can leave it unset.
+        if (gi_syscfg_type == SYSCFG_TYPE_NONE) LOG("apst_alias->s_outbound_proxy is NULL");
+        return -1;
+    }
     uri_ptr proxy = make_uri({}, acc->s_outbound_proxy);
     set_param(proxy->url_params, "lr", {});
     list_prepend(msg.routes, make_address(std::move(proxy)));
