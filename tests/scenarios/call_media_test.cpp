@@ -187,6 +187,21 @@ TEST_F(FaxTone, AnsweredAfterTheHangUpIsStillAcknowledged) {
     gateway.expect_nothing();
 }
 
+struct AccountCodecs : scenario {};
+
+TEST_F(AccountCodecs, DecideWhatIsOfferedAndWhatIsAccepted) {
+    add_account(1, "101", far_end);
+    store["P0_AUDIO_CODEC_PREFERENCE"] = "alaw,ulaw";
+    store["P1_AUDIO_CODEC_PREFERENCE"] = "g729";
+    start_registered({"--alias-codec"});
+    far_end.invite("101").expect(606);
+
+    auto callee = call_out();
+    EXPECT_THAT(callee.invite().body, HasSubstr(" RTP/AVP 8 0\r\n"));
+    callee.answer();
+    gateway.expect("2 set ulaw/0 remote 127.0.0.1:4000", "2 enable on");
+}
+
 struct FailingGateway : scenario {
     FailingGateway() { start_registered({"--obddtmf", "1", "--t38"}); }
 

@@ -137,6 +137,11 @@ TEST_P(UnderCipher, ThePhoneRegistersCallsAndIsCalled) {
     EXPECT_EQ(callee.invite().body.find(KEY_LINE) != std::string::npos, fast);
     callee.answer(audio_sdp() + KEY_LINE);
     EXPECT_EQ(attributes_set(), attributes_for(callee));
+    for (int flashes = 0; flashes < 2; ++flashes) {
+        handset.flash();
+        EXPECT_EQ(callee.accept("INVITE").headers("MAC"), mac);
+    }
+    gateway.forget();
     handset.hang_up();
     callee.accept("BYE");
 

@@ -72,6 +72,20 @@ TEST_F(Conference, ThatTheGatewayRefusesLeavesTheConversationAudible) {
     gateway.expect_exactly("2 enable off refused", "2 enable on refused");
 }
 
+TEST_F(Conference, TakesInWhoeverReplacesTheCurrentParty) {
+    auto [bob, carol] = confer();
+    auto dave = far_end.invite("100", {.from = "400", .headers = {"Replaces: " + carol.replaces()}});
+    carol.accept("BYE");
+    dave.expect(180);
+    dave.expect(200);
+    dave.ack();
+    gateway.expect("2 close", "3 enable conference");
+
+    handset.hang_up();
+    dave.accept("BYE");
+    bob.accept("BYE");
+}
+
 TEST_F(Conference, TakesInTheTargetOfATransferredParty) {
     auto bob = hold_bob("hf");
     auto carol = talk_to_carol();

@@ -66,6 +66,18 @@ TEST_F(Mode2, NamesTheContactOfAnAnonymousCaller) {
     EXPECT_EQ(bob.accept("REFER").uri_in("Refer-To"), uri_replacing("far", stranger));
 }
 
+TEST_F(Mode2, NamesTheContactOfAnyCallerWithoutAServer) {
+    store["SIP_CONTACT0_DISABLE"] = "1";
+    start_mode({"--p2p"});
+    auto bob = connect_incoming();
+    auto carol = far_end.invite("100", {.from = "300"});
+    handset.flash();
+    accept_hold(bob);
+    carol.ack();
+    handset.send(":transfer");
+    EXPECT_EQ(bob.accept("REFER").uri_in("Refer-To"), uri_replacing("far", carol));
+}
+
 TEST_F(Mode2, TheKeysDoNothingWithoutAHeldCall) {
     start_mode();
     connect_incoming();
@@ -226,6 +238,17 @@ TEST_F(Mode5, HoldsOnlyOneCall) {
     far_end.expect_nothing();
     handset.expect_nothing();
     gateway.expect_nothing();
+}
+
+TEST_F(Mode5, RingsOnceMoreBeforeItGivesUpOnAnUnansweredCall) {
+    store["UNANSWER_EXP"] = "40";
+    start_mode();
+    auto bob = far_end.invite("100");
+    const sip_text ringing = bob.expect(180);
+    advance(40s);
+    EXPECT_EQ(bob.expect(408).tag("To"), ringing.tag("To"));
+    advance(2min);
+    EXPECT_THAT(far_end.arrivals(ringing), ElementsAre(0, 40'000));
 }
 
 TEST_F(Mode5, GoesOnTalkingWhenTheHoldIsDeclined) {

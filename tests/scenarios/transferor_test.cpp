@@ -255,6 +255,14 @@ TEST_F(Transferor, AFailedAttendedTransferEndsTheConsultation) {
     expect_ring_back(bob);
 }
 
+TEST_F(Transferor, LetsNobodyReplaceTheCallThatRingsBack) {
+    auto bob = refer_bob();
+    bob.reply(403);
+    far_end.invite("100", {.from = "400", .headers = {"Replaces: " + bob.replaces()}}).expect(486);
+    gateway.expect_nothing();
+    expect_ring_back(bob);
+}
+
 TEST_F(Transferor, StopsRingingWhenThePartyGivesUp) {
     auto bob = refer_bob();
     bob.reply(403);
