@@ -1,6 +1,8 @@
 // An address without a port means port 5060. The party there has a loopback address that no other test has.
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include "support/rig/rig.h"
 
 namespace qnz::test {
