@@ -6,6 +6,7 @@
 
 #include "callback/callback.h"
 #include "core/log.h"
+#include "core/log_output.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "line/commands.h"
@@ -209,6 +210,7 @@ void app_run_once(app& ap, msec max_wait) {
 }
 
 void app_run(app& ap) {
+    log_hold();
     for (;;) app_run_once(ap);
 }
 

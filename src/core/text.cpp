@@ -10,6 +10,7 @@ namespace qnz {
 namespace {
 
 constexpr std::string_view WHITE_SPACE = " \t\r\n";
+constexpr size_t USUAL_TEXT_SIZE = 2048;
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -41,11 +42,14 @@ std::string format(const char* fmt, ...) {
 
 std::string vformat(const char* fmt, va_list args) {
     const int error = errno;
-    va_list measured;
-    va_copy(measured, args);
-    const int length = std::vsnprintf(nullptr, 0, fmt, measured);
-    va_end(measured);
-    std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
+    char usual[USUAL_TEXT_SIZE];
+    va_list first_try;
+    va_copy(first_try, args);
+    const auto length = static_cast<size_t>(std::max(std::vsnprintf(usual, sizeof usual, fmt, first_try), 0));
+    va_end(first_try);
+    if (length < sizeof usual) return {usual, length};
+
+    std::string text(length, '\0');
     errno = error;  // for %m
     std::vsnprintf(text.data(), text.size() + 1, fmt, args);
     return text;
@@ -69,7 +73,10 @@ std::string to_upper(std::string_view text) {
 }
 
 std::string_view trim(std::string_view text) {
-    text = trim_left(text);
+    return trim_right(trim_left(text));
+}
+
+std::string_view trim_right(std::string_view text) {
     return text.substr(0, text.find_last_not_of(WHITE_SPACE) + 1);
 }
 

@@ -26,6 +26,7 @@ std::string to_upper(std::string_view text);
 
 // Blanks, tabs, CR and LF.
 std::string_view trim(std::string_view text);
+std::string_view trim_right(std::string_view text);
 std::string_view trim_left(std::string_view text);
 
 // The text before the first separator (all of it when there is none) and behind it (empty when none).
