@@ -33,6 +33,8 @@ struct resend_msg : stored_msg {
 struct rerecv_msg : stored_msg {
     static constexpr std::string_view type_name = "rerecv_msg";
     explicit rerecv_msg(obj_header& owner) : stored_msg(type_name, &owner) {}
+
+    std::optional<std::string> invite_text;  // an INVITE is only ever compared, so it has this and no message
 };
 
 struct phone : obj_header {

@@ -100,7 +100,7 @@ void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination) {
 }
 
 void rerecv_remember_invite(phone& ph, const osip_message_t& invite) {
-    if (message_ptr copy = clone(&invite)) keep(ph, ph.rerecv_msgs, std::move(copy), {}, KEEP_TIME);
+    keep(ph, ph.rerecv_msgs, nullptr, {}, KEEP_TIME).invite_text = to_text(&invite);
 }
 
 }  // namespace qnz

@@ -49,11 +49,11 @@ int rerecv_msg_timeout_cmp(const rerecv_msg& record, msec now) {
 }
 
 int rerecv_msg_inv_resp_cmp(const rerecv_msg& record, const osip_message_t& response) {
-    return !method_is(*record.message, "ACK") || !same_answer(*record.message, response);
+    return !record.message || !same_answer(*record.message, response);
 }
 
-int rerecv_msg_inv_cmp(const rerecv_msg& record, const osip_message_t& invite) {
-    return !method_is(*record.message, "INVITE") || to_text(record.message.get()) != to_text(&invite);
+int rerecv_msg_inv_cmp(const rerecv_msg& record, const std::string& invite_text) {
+    return record.invite_text != invite_text;
 }
 
 // The record's timer ends with it.
@@ -70,10 +70,11 @@ void sweep_resend_msgs(phone& ph) {
     }
 }
 
+// All are kept equally long, and the oldest is the last.
 void sweep_rerecv_msgs(phone& ph) {
-    while (const rerecv_msg* record = klist_search_ex(ph.rerecv_msgs, clock_now(), rerecv_msg_timeout_cmp)) {
+    while (!ph.rerecv_msgs.empty() && rerecv_msg_timeout_cmp(*klist_last(ph.rerecv_msgs), clock_now()) == 0) {
         LOG("find rerecv timeout item!");
-        klist_delete(ph.rerecv_msgs, record);
+        klist_pop_back(ph.rerecv_msgs);
         LOG("Delete 1 message!");
     }
 }
@@ -159,7 +160,7 @@ bool acknowledge_again(phone& ph, const osip_message_t& response) {
 
 bool is_answered_invite(const phone& ph, const osip_message_t& invite) {
     LOG("is invite msg!");
-    return klist_search_ex(ph.rerecv_msgs, invite, rerecv_msg_inv_cmp) != nullptr;
+    return klist_search_ex(ph.rerecv_msgs, to_text(&invite), rerecv_msg_inv_cmp) != nullptr;
 }
 
 }  // namespace
