@@ -18,7 +18,7 @@ constexpr int CALL_RATE = 25;
 constexpr int CALLS = CALL_RATE * LOAD_TIME.count();
 constexpr int FLOOD_RATE = 500;
 constexpr int SOAK_CALLS = 10'000;
-constexpr int SOAK_SAMPLES = 5;
+constexpr int SOAK_RATE = 250;
 constexpr double KIB_PER_MIB = 1024;
 
 struct figures {
@@ -115,14 +115,17 @@ void print_idle_wakeups() {
               int{IDLE_TIME.count()}, idle.program->sleeps() - before);
 }
 
+// The daemon remembers each call for 10 s, so that is where the samples begin.
 void print_soak() {
     qnzsip_agent callee;
     caller far_end(callee);
-    for (int calls = 1; calls <= SOAK_CALLS; ++calls) {
-        far_end.call();
-        if (calls % (SOAK_CALLS / SOAK_SAMPLES) != 0) continue;
-        log_print(log_stream::out, "After %5d calls in a row: %.0f KiB resident, %d descriptors\n", calls,
-                  callee.program->resident_kib(), callee.program->descriptors());
+    for (int calls = 0; calls < SOAK_CALLS;) {
+        at_rate(SOAK_RATE, [&] {
+            far_end.call();
+            ++calls;
+        });
+        log_print(log_stream::out, "After %5d calls at %d a second: %.0f KiB resident, %d descriptors\n",
+                  calls, SOAK_RATE, callee.program->resident_kib(), callee.program->descriptors());
     }
 }
 

@@ -28,11 +28,12 @@ type_t evt_set_type_outgoing_sipmessage(const osip_message_t& msg) {
 std::optional<osip_event_t> osip_parse(std::string_view text) {
     message_ptr msg = new_message();
     if (osip_message_parse(*msg, text) != 0 || !has_mandatory_headers(*msg)) {
-        log_print(log_stream::out, "%s %d: could not parse message\n", __FILE__, __LINE__);
+        log_print(log_stream::out, "%s %d: could not parse message\n", __FILE_NAME__, __LINE__);
         return std::nullopt;
     }
     if (lacks_request_line(*msg)) {
-        log_print(log_stream::out, "%s %d: sip_method is NULL or sip->req_uri is NULL", __FILE__, __LINE__);
+        log_print(log_stream::out, "%s %d: sip_method is NULL or sip->req_uri is NULL", __FILE_NAME__,
+                  __LINE__);
         return std::nullopt;
     }
     return osip_event_t{evt_set_type_incoming_sipmessage(*msg), 0, std::move(msg)};

@@ -12,16 +12,6 @@ const transition_t* fsm_find_transition(const osip_transaction_t& tr, type_t typ
     return nullptr;
 }
 
-void run_queued_events(klist<osip_transaction_t>& list) {
-    // By position, because callbacks append to the list.
-    for (size_t i = 0; i < list.items.size(); ++i) {  // NOLINT(modernize-loop-convert)
-        osip_transaction_t& tr = *list.items[i];
-        while (tr.transactionff.state() != FIFO_EMPTY) {
-            osip_transaction_execute(tr, *osip_fifo_tryget(tr.transactionff));
-        }
-    }
-}
-
 bool counts_towards_limit(const osip_transaction_t& tr) {
     return !tr.is_referenced() && tr.state != terminated_state_of(tr.ctx_type);
 }
@@ -54,30 +44,42 @@ void limit_server_transactions(osip_t& osip) {
     }
 }
 
+void run_queued_events(osip_t& osip, osip_fsm_type_t kind) {
+    if (osip.quiet_until[kind]) return;
+    const klist<osip_transaction_t>& list = osip.transactions[kind];
+    // By position, because callbacks append to the list.
+    for (size_t i = 0; i < list.items.size(); ++i) {  // NOLINT(modernize-loop-convert)
+        osip_transaction_t& tr = *list.items[i];
+        while (tr.transactionff.state() != FIFO_EMPTY) {
+            osip_transaction_execute(tr, *osip_fifo_tryget(tr.transactionff));
+        }
+    }
+    if (kind == IST || kind == NIST) limit_server_transactions(osip);
+}
+
 }  // namespace
 
 int osip_transaction_execute(osip_transaction_t& tr, osip_event_t event) {
     if (event.type == KILL_TRANSACTION) return 0;
+    fsm_touch(tr);
     if (const transition_t* row = fsm_find_transition(tr, event.type)) row->action(tr, event);
     return 1;
 }
 
 void osip_ict_execute(osip_t& osip) {
-    run_queued_events(osip.transactions[ICT]);
+    run_queued_events(osip, ICT);
 }
 
 void osip_nict_execute(osip_t& osip) {
-    run_queued_events(osip.transactions[NICT]);
+    run_queued_events(osip, NICT);
 }
 
 void osip_ist_execute(osip_t& osip) {
-    run_queued_events(osip.transactions[IST]);
-    limit_server_transactions(osip);
+    run_queued_events(osip, IST);
 }
 
 void osip_nist_execute(osip_t& osip) {
-    run_queued_events(osip.transactions[NIST]);
-    limit_server_transactions(osip);
+    run_queued_events(osip, NIST);
 }
 
 }  // namespace qnz

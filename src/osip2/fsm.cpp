@@ -53,11 +53,16 @@ message_ptr fsm_new_message_like(const osip_message_t& model) {
     return msg;
 }
 
+void fsm_touch(const osip_transaction_t& tr) {
+    tr.config.quiet_until[tr.ctx_type].reset();
+}
+
 void fsm_notify(osip_transaction_t& tr, int callback, osip_message_t& msg) {
     if (const auto fn = tr.config.message_callbacks[callback]) fn(callback, tr, msg);
 }
 
 void fsm_terminate(osip_transaction_t& tr) {
+    fsm_touch(tr);
     tr.state = terminated_state_of(tr.ctx_type);
     if (const auto callback = tr.config.kill_callbacks[tr.ctx_type]) callback(tr.ctx_type, tr);
 }

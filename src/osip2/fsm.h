@@ -34,6 +34,9 @@ message_ptr ist_create_resp_100(const osip_transaction_t& tr, const osip_message
 // A new message with the From, To, Call-ID and CSeq of another; null when one of them is missing.
 message_ptr fsm_new_message_like(const osip_message_t& model);
 
+// To be called for every change to the queue, the state or the timers of a transaction.
+void fsm_touch(const osip_transaction_t& tr);
+
 void fsm_notify(osip_transaction_t& tr, int callback, osip_message_t& msg);
 void fsm_terminate(osip_transaction_t& tr);
 // The action of every timer that ends its transaction.

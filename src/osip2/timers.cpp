@@ -69,9 +69,25 @@ next_timeout next_timeout_of(osip_transaction_t& tr, msec now) {
     }
 }
 
+// When the first transaction of the kind needs the main loop.
+msec next_work_of(osip_t& osip, osip_fsm_type_t kind, msec now) {
+    if (osip.quiet_until[kind]) return *osip.quiet_until[kind];
+    msec first = osip_timer::STOPPED;
+    bool is_watching = false;
+    for (osip_transaction_t& tr : osip.transactions[kind]) {
+        if (tr.transactionff.state() != FIFO_EMPTY) return now;
+        const next_timeout next = next_timeout_of(tr, now);
+        first = std::min(first, next.expiry);
+        is_watching |= next.type == TIMEOUT_UNANSWERED;
+    }
+    if (!is_watching) osip.quiet_until[kind] = first;
+    return first;
+}
+
 void queue_due_timeouts(osip_t& osip, osip_fsm_type_t kind) {
     if (osip.transactions[kind].empty()) return;
     const msec now = clock_now();
+    if (osip.quiet_until[kind] > now) return;
     for (osip_transaction_t& tr : osip.transactions[kind]) {
         if (kind == ICT && tr.transactionff.state() != FIFO_EMPTY) continue;
         const next_timeout next = next_timeout_of(tr, now);
@@ -100,16 +116,12 @@ void reset_osip_timer_values() {
 
 msec osip_timers_gettimeout(osip_t& osip) {
     if (!osip.transactions[IST].empty()) {
-        log_print(log_stream::err, "%s:%d:%s():ist list is not empty!\n", __FILE__, __LINE__, __func__);
+        log_print(log_stream::err, "%s:%d:%s():ist list is not empty!\n", __FILE_NAME__, __LINE__, __func__);
     }
     const msec now = clock_now();
     msec bound = now + NO_TIMER_DELAY;
-    for (const auto& list : osip.transactions) {
-        for (osip_transaction_t& tr : list) {
-            if (tr.transactionff.state() != FIFO_EMPTY) return 0;
-            bound = std::min(bound, next_timeout_of(tr, now).expiry);
-        }
-    }
+    for (const osip_fsm_type_t kind : {ICT, IST, NICT, NIST})
+        bound = std::min(bound, next_work_of(osip, kind, now));
     return std::max<msec>(bound - now, 0);
 }
 

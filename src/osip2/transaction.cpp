@@ -91,6 +91,7 @@ osip_transaction_t* osip_transaction_init(osip_t& osip, osip_fsm_type_t kind, co
     auto tr = std::make_unique<osip_transaction_t>(osip, kind, next_transaction_id++, first_state_of(kind));
     if (copy_matching_headers(*tr, request) != 0) return nullptr;
     create_context(*tr, request);
+    fsm_touch(*tr);
     return &klist_push_back(osip.transactions[kind], std::move(tr));
 }
 
@@ -103,6 +104,7 @@ osip_transaction_t* osip_create_transaction(osip_t& osip, osip_event_t& event) {
 }
 
 std::unique_ptr<osip_transaction_t> osip_remove_transaction(osip_t& osip, const osip_transaction_t& tr) {
+    fsm_touch(tr);
     return klist_remove_get(osip.transactions[tr.ctx_type], &tr);
 }
 
@@ -134,10 +136,12 @@ std::optional<host_port> osip_transaction_get_destination(const osip_transaction
 
 int osip_transaction_add_event(osip_transaction_t& tr, osip_event_t event) {
     event.transactionid = tr.transactionid;
+    fsm_touch(tr);
     return osip_fifo_add(tr.transactionff, std::move(event));
 }
 
 void osip_transaction_cancelled(osip_transaction_t& tr) {
+    fsm_touch(tr);
     if (!tr.timer_unanswered.running()) tr.timer_unanswered.start(clock_now());
 }
 

@@ -86,6 +86,9 @@ struct osip_t {
 
     // All by kind. Each list is in order of creation.
     std::array<klist<osip_transaction_t>, OSIP_KIND_COUNT> transactions;
+    // Set while no transaction of the kind has changed: the time of the first timer, before which the main
+    // loop need not walk the list. Hundreds of answered requests may be waiting there for a repetition.
+    std::array<std::optional<msec>, OSIP_KIND_COUNT> quiet_until;
     std::array<osip_kill_callback, OSIP_KIND_COUNT> kill_callbacks{};
     std::array<osip_transport_error_callback, OSIP_KIND_COUNT> transport_error_callbacks{};
 

@@ -10,7 +10,7 @@
 #include "osipparser2/lines.h"
 #include "osipparser2/msg_write.h"
 
-#define PARSE_FAILED(text) log_print(log_stream::out, "%s %d: " text "\n", __FILE__, __LINE__)
+#define PARSE_FAILED(text) log_print(log_stream::out, "%s %d: " text "\n", __FILE_NAME__, __LINE__)
 
 namespace qnz {
 namespace {

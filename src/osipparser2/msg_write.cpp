@@ -1,5 +1,7 @@
 #include "osipparser2/msg_write.h"
 
+#include <span>
+
 #include "core/text.h"
 #include "osipparser2/fields.h"
 #include "osipparser2/value_write.h"
@@ -25,8 +27,8 @@ public:
     }
 
     void end_line() {
-        for (size_t pos = line_start_; pos < text_.size(); ++pos)
-            if (is_control(text_[pos])) text_[pos] = ' ';
+        for (char& byte : std::span(text_).subspan(line_start_))
+            if (is_control(byte)) byte = ' ';
         text_ += "\r\n";
         line_start_ = text_.size();
     }

@@ -6,8 +6,8 @@
 #include "core/text.h"
 #include "osipparser2/sdp.h"
 
-#define TRACE(fmt, ...)                                                    \
-    log_print(log_stream::err, "%s:%d:%s():" fmt "\n", __FILE__, __LINE__, \
+#define TRACE(fmt, ...)                                                         \
+    log_print(log_stream::err, "%s:%d:%s():" fmt "\n", __FILE_NAME__, __LINE__, \
               __func__ __VA_OPT__(, ) __VA_ARGS__)
 
 namespace qnz {
