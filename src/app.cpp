@@ -160,10 +160,11 @@ void osip_timers_execute(osip_t& osip) {
     osip_timers_nist_execute(osip);
 }
 
-// How long the loop may sleep before a timer, a lookup or a finished transaction needs it.
+// How long the loop may sleep before a timer, a lookup, the log or a finished transaction needs it.
 msec time_to_next_work(app& ap) {
     msec delay = osip_timers_gettimeout(ap.phone.osip);
-    for (const msec other : {ktimer_get_timeout(ap.timers), resolver_get_timeout(ap.resolver)}) {
+    for (const msec other :
+         {ktimer_get_timeout(ap.timers), resolver_get_timeout(ap.resolver), log_get_timeout()}) {
         if (other >= 0) delay = std::min(delay, other);
     }
     return ap.phone.trans_to_free.empty() ? delay : 0;
@@ -204,6 +205,7 @@ void app_run_once(app& ap, msec max_wait) {
     osip_transaction_loop(ap.phone.osip);
     resolver_run(ap.resolver, ap.socks);
     phone_trans_remove(ap.phone);
+    log_run();
     ksock_run(ap.socks, std::min(max_wait, time_to_next_work(ap)));
     osip_timers_execute(ap.phone.osip);
     ktimer_run(ap.timers);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/log_output.h"
 #include "core/socket_io.h"
 
 namespace qnz {
@@ -25,15 +24,6 @@ int enqueue(ksock& sock, std::string_view data, const sock_address& to) {
 pollfd poll_entry(const ksock& sock) {
     const bool wants_to_send = !sock.send_bufs.empty() && !sock.send_paused;
     return {sock.fd, static_cast<short>(wants_to_send ? POLLIN | POLLOUT : POLLIN), 0};
-}
-
-// The log is written out once there is nothing more urgent to do.
-int wait_for_events(std::span<pollfd> entries, msec timeout) {
-    if (timeout != 0 && log_is_pending()) {
-        if (const int ready = clock_wait(entries, 0)) return ready;
-        log_flush();
-    }
-    return clock_wait(entries, timeout);
 }
 
 // Any callback may retire any socket, whose remaining events are then void.
@@ -93,7 +83,7 @@ int ksock_run(ksock_list& socks, msec timeout) {
         polled.push_back(&sock);
         entries.push_back(poll_entry(sock));
     }
-    if (wait_for_events(entries, timeout) < 0) return -1;
+    if (clock_wait(entries, timeout) < 0) return -1;
     for (size_t i = 0; i < polled.size(); ++i) dispatch(*polled[i], entries[i]);
     std::erase_if(socks.items, [](const auto& sock) { return sock->fd < 0; });
     return 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -14,8 +15,9 @@ constexpr int ENDING_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGILL, SIGFPE, SIGABRT, SIG
                                   SIGSYS,  SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 bool holding = false;
+msec next_flush = 0;
 // Not on the heap, which a crash may have damaged.
-std::array<char, 8192> held;
+std::array<char, 16384> held;
 std::atomic<size_t> held_size = 0;
 // For the crash that is a stack overflow.
 std::array<char, 32768> signal_stack;
@@ -64,8 +66,14 @@ void log_hold() {
     holding = true;
 }
 
-bool log_is_pending() {
-    return held_size > 0;
+void log_run() {
+    if (log_get_timeout() != 0) return;
+    log_flush();
+    next_flush = clock_deadline(LOG_FLUSH_PERIOD);
+}
+
+msec log_get_timeout() {
+    return held_size == 0 ? -1 : std::max<msec>(next_flush - clock_now(), 0);
 }
 
 void log_flush() {

@@ -4,7 +4,6 @@
 #include <csignal>
 #include <new>
 
-#include "core/ksock.h"
 #include "core/log_output.h"
 #include "core/out_of_memory.h"
 #include "core/text.h"
@@ -57,28 +56,31 @@ void log_held_line_then(void (*ending)()) {
     setrlimit(RLIMIT_CORE, &no_core_dump);
     for (const int number : {SIGSEGV, SIGTERM}) std::signal(number, SIG_DFL);
     log_hold();
-    for (int i = 0; i < 1000; ++i) log_print(log_stream::err, "line %d;", i);
-    log_print(log_stream::err, "%9000s;", "long");
+    for (int i = 0; i < 3000; ++i) log_print(log_stream::err, "line %d;", i);
+    log_print(log_stream::err, "%20000s;", "long");
     log_print(log_stream::err, "last words");
     ending();
 }
 
-void sleep_and_be_killed() {
-    ksock_list socks;
-    ksock_run(socks, 1);
+void run_and_be_killed() {
+    log_run();
+    log_print(log_stream::err, ", and more");
+    clock_wait({}, std::max<msec>(log_get_timeout(), 0));
+    log_run();
     raise(SIGKILL);
 }
 
 TEST(LogDeathTest, HeldLinesComeOutInOrderHoweverTheProcessEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string all;
-    for (int i = 0; i < 1000; ++i) all += format("line %d;", i);
-    const auto is_whole = testing::HasSubstr(all + format("%9000s;last words", "long"));
+    for (int i = 0; i < 3000; ++i) all += format("line %d;", i);
+    const auto is_whole = testing::HasSubstr(all + format("%20000s;last words", "long"));
     EXPECT_EXIT(log_held_line_then([] { raise(SIGSEGV); }), testing::KilledBySignal(SIGSEGV), is_whole);
     EXPECT_EXIT(log_held_line_then([] { raise(SIGTERM); }), testing::KilledBySignal(SIGTERM), is_whole);
     EXPECT_EXIT(log_held_line_then(std::abort), testing::KilledBySignal(SIGABRT), is_whole);
     EXPECT_EXIT(log_held_line_then(fatal_exit), testing::ExitedWithCode(255), is_whole);
-    EXPECT_EXIT(log_held_line_then(sleep_and_be_killed), testing::KilledBySignal(SIGKILL), is_whole);
+    EXPECT_EXIT(log_held_line_then(run_and_be_killed), testing::KilledBySignal(SIGKILL),
+                "last words, and more");
 }
 
 // The sanitizer's allocator never calls the handler itself.
