@@ -9,7 +9,10 @@ if(QNZ_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${QNZ_CCACHE})
 endif()
 
-add_compile_options(-Wall -Wextra -Wformat=2 -Wno-missing-field-initializers -fno-omit-frame-pointer)
+add_compile_options(-Wall -Wextra -Wformat=2 -Wno-missing-field-initializers)
+
+# A backtrace follows frame pointers, or unwind tables where Thumb code keeps no frame records.
+add_compile_options(-fno-omit-frame-pointer -funwind-tables)
 
 if(QNZ_SANITIZE)
     add_compile_options(-Werror -g1 -fsanitize=address,undefined -fno-sanitize-recover=all)
