@@ -25,6 +25,17 @@ std::optional<call_phase> phase_of_current_call(const line& ln) {
     return std::nullopt;
 }
 
+// Early media opens the channel of a ringing call. A transferee is silent while it calls the target, and so
+// is a call while we offer fax. A waiting call that is dispatched to hold is answered a moment before it is
+// held.
+bool audio_is_in_flux(const line& ln) {
+    auto about_to_be_held = [](const call& c) {
+        return c.i_pending == PENDING_WAITING && c.phase == call_phase::established;
+    };
+    return gi_early_media || !ln.ct_sessions.empty() || (ln.call && ln.call->reinv_pending == REINVITE_T38) ||
+           klist_search(ln.calls, about_to_be_held);
+}
+
 }  // namespace
 
 std::vector<const call*> all_calls(const phone& ph) {
@@ -59,8 +70,7 @@ void expect_state_fits_calls(const line& ln) {
 }
 
 void expect_audio_fits_state(const line& ln, std::ptrdiff_t enabled_sessions) {
-    // A transferee is silent while it calls the target, and early media opens the channel of a ringing call.
-    if (!ln.ct_sessions.empty() || gi_early_media) return;
+    if (audio_is_in_flux(ln)) return;
     const int parties = ln.state == LS_LOCAL_CONF ? 2 : ln.call ? 1 : 0;
     EXPECT_LE(enabled_sessions, parties) << "in state " << ln.state;
     if (is_in(ln, {LS_CONNECTED, LS_LOCAL_CONF})) {

@@ -186,6 +186,8 @@ void wild_peer::take_response(const sip_text& response) {
     const int status = response.status();
     if (!in || response.cseq_method() != "INVITE" || status == 100) return;
     if (status >= 200) unacknowledged_.push_back(response);
+    // The daemon takes a re-INVITE of a call that is over for a new call.
+    if (status < 300) in->gone = false;
     if (!in->ours || response.cseq() != 1 || in->state == belief::over) return;
     in->remote = response.header("To");
     in->state = status < 200 ? belief::ringing : status < 300 ? belief::established : belief::over;
