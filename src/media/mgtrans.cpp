@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/settings.h"
 #include "core/socket_io.h"
 #include "phone/app.h"
 #include "phone/codecs.h"
@@ -12,14 +13,13 @@ namespace qnz {
 namespace {
 
 constexpr msec RECONNECT_INTERVAL = 1'000;
-constexpr const char* WATCH_SOCKET_PATH = "/tmp/.mg_cli0";
 
 int line_connect_mg_timer(line& ln);
 
 // Every line and daemon on the host takes this name in turn. One that cannot does without.
 void name_watch_socket(int fd) {
-    const sock_address name = sock_address::unix_path(WATCH_SOCKET_PATH);
-    unlink(WATCH_SOCKET_PATH);
+    const sock_address name = sock_address::unix_path(gs_mg_watch_path);
+    unlink(gs_mg_watch_path.c_str());
     if (bind(fd, name.get(), name.len) != 0) LOG("socket bind error:%s", std::strerror(errno));
 }
 

@@ -42,6 +42,7 @@ protected:
         gi_outband_dtmf_type = DTMF_RFC2833;
         clock.add_peer([this] { return gateway.serve(); });
         ln.mg_addr = gateway.listen(folder.path("mg")).value();
+        gs_mg_watch_path = folder.path("watch");
     }
 
     ~media_fixture() override {

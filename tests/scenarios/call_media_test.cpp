@@ -1,4 +1,5 @@
 // What the handset does to a call's media, and what becomes of calls when the gateway fails them.
+#include "core/settings.h"
 #include "support/rig/rig.h"
 
 namespace qnz::test {
@@ -214,6 +215,17 @@ struct FailingGateway : scenario {
         far_end.expect_nothing(where);
     }
 };
+
+TEST_F(FailingGateway, IsStillWatchedWhenTheWatchSocketCannotTakeItsName) {
+    gs_mg_watch_path = dir.path();
+    for (int restart = 0; restart < 2; ++restart) {
+        gateway.drop_connections();
+        advance(2s);
+        gateway.expect_exactly("info");
+    }
+    EXPECT_TRUE(log.contains("socket bind error:"));
+    connect_outgoing();
+}
 
 TEST_F(FailingGateway, ThatRefusesTheChannelCostsOneTry) {
     gateway.refuse(MG_OPEN_CHANNEL);

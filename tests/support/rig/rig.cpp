@@ -54,6 +54,7 @@ void expect_no_calls(const group& grp) {
 
 rig::rig() {
     reset_process_state();
+    gs_mg_watch_path = dir.path("watch");
     EXPECT_TRUE(gateway.listen(dir.path("gateway")));
     clock.add_peer([this] { return gateway.serve(); });
 
