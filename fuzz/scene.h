@@ -17,9 +17,10 @@ public:
         if (chosen) input = trim_left(input.substr(3));
     }
     ~scene() {
-        // The far end cannot end a held call that it does not know it has.
+        // The far end cannot end a held call that it does not know it has. Each round takes one back.
         const line& ln = *klist_first(klist_first(daemon().phone.groups)->lines);
-        for (int round = 0; round < 5 && !(ln.calls.empty() && ln.ct_sessions.empty()); ++round) {
+        for (int round = 0; round < MG_MAX_SESSIONS && !(ln.calls.empty() && ln.ct_sessions.empty());
+             ++round) {
             far_end.wind_down();
             if (!ln.ct_sessions.empty()) advance(5min);
             for (const char* key : {"hu", "HWR", ":login", "hd", "hf", "hu"}) handset.send(key);
