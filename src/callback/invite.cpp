@@ -53,7 +53,8 @@ int choose_idle_line(destination& to, const osip_message_t& invite) {
 // Nobody listens to a call that is queued, or for which the telephone rings.
 bool is_in_conversation(const call& c) {
     const line_state state = line_of(c).state;
-    return is_current(c) && c.phase == call_phase::established && state != LS_RETRIEVING && state != LS_LOCAL_RINGING;
+    return is_current(c) && c.phase == call_phase::established && state != LS_RETRIEVING &&
+           state != LS_LOCAL_RINGING;
 }
 
 int choose_replaced_call(destination& to, const osip_message_t& invite) {
