@@ -8,6 +8,7 @@
 #include "support/hex.h"
 #include "support/log_capture.h"
 #include "support/loopback_socket.h"
+#include "support/process/reserved_port.h"
 #include "support/scripted_relay.h"
 #include "support/test_clock.h"
 
@@ -95,10 +96,10 @@ TEST_F(Relay, OwnMethodProvesThePasswordAndMasksPayloads) {
     static unsigned draws;
     draws = 0;
     // The first nonce drawn would mask nothing.
-    std::uint16_t free_port = loopback_socket().port();
+    const reserved_port free_port;
     random_use([]() -> std::uint32_t { return draws++ ? 0x1234a0c7 : 0x1234a000; });
     relay_setopt(*client, RELAY_OPT_ENCRYPT, 1);
-    ASSERT_EQ(bind(make_sockaddr_in(INADDR_ANY, free_port)), 0);
+    ASSERT_EQ(bind(make_sockaddr_in(INADDR_ANY, free_port.number())), 0);
     EXPECT_THAT(
         server.control_bytes,
         StartsWith(from_hex("0502db02 01 05616c696365 1234a0c7 e51683d4a54a0a206e0164fbaa5e1732 0503")));

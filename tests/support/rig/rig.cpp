@@ -58,8 +58,8 @@ rig::rig() {
     EXPECT_TRUE(gateway.listen(dir.path("gateway")));
     clock.add_peer([this] { return gateway.serve(); });
 
-    far_end.daemon_address = loopback_socket().address();
-    store["SIP_LOCAL_PORT"] = std::to_string(port_of(far_end.daemon_address));
+    far_end.daemon_address = sip_port_.address();
+    store["SIP_LOCAL_PORT"] = sip_port_.text();
     store["SIP_GROUP_NUM"] = "1";
     add_account(0, "100", far_end);
     store["SIP_CONTACT0_DISPLAY_NAME"] = "Alice";

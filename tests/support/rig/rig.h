@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "phone/app.h"
 #include "support/log_capture.h"
+#include "support/process/reserved_port.h"
 #include "support/rig/neighbours.h"
 #include "support/rig/sip_peer.h"
 #include "support/temp_dir.h"
@@ -66,6 +67,8 @@ public:
 private:
     void run_pass(msec max_wait);
 
+    // The daemon's SIP port, kept from every other test until the rig goes.
+    reserved_port sip_port_;
     std::list<scripted_handset> handsets_;
     std::list<sip_peer> peers_;
     std::unique_ptr<app> app_;
