@@ -7,6 +7,8 @@
 #include "core/settings.h"
 #include "core/socket_io.h"
 #include "crypt/keys.h"
+#include "osipparser2/fields.h"
+#include "osipparser2/msg_parse.h"
 #include "osipparser2/msg_write.h"
 #include "phone/app.h"
 #include "signalling/keepalive.h"
@@ -51,11 +53,21 @@ void take_message(phone& ph, osip_event_t event) {
     hand_to_transaction(ph, std::move(event));
 }
 
-void take_datagram(phone& ph, const std::string& data) {
+// Answers then go back to where the request came from, also from behind a NAT (RFC 3261 section 18.2.1,
+// RFC 3581 section 4).
+void note_source(osip_message_t& msg, const sockaddr_in& from) {
+    if (is_request(msg))
+        osip_message_fix_last_via_header(msg, ipv4_text(from.sin_addr.s_addr), port_of(from));
+}
+
+void take_datagram(phone& ph, const std::string& data, const sockaddr_in& from) {
     if (transport_spam_filter(data)) return LOG("message filtered by spam filter!");
     phone_keepalive(ph);
     if (transport_stun_filter(ph, data)) return LOG("recv stun msg filtered!");
-    if (auto event = osip_parse(data)) take_message(ph, std::move(*event));
+    auto event = osip_parse(data);
+    if (!event) return;
+    note_source(*event->sip, from);
+    take_message(ph, std::move(*event));
 }
 
 }  // namespace
@@ -90,7 +102,7 @@ int transport_recv(ksock& sock) {
 
     std::string data(gs_buffer.data(), size);
     if (!client && transport_decipher(ph, data) != 0) return -1;
-    take_datagram(ph, data);
+    take_datagram(ph, data, from);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "osipparser2/msg_parse.h"
 #include "signalling/keepalive.h"
 #include "support/hex.h"
 #include "transport/transport_rig.h"
@@ -60,7 +61,10 @@ TEST_F(Filters, A180IsRepeatedEveryMinuteUntilAFinalAnswerOrCancel) {
 
 TEST_F(Filters, RepetitionsOfThePeerAreAbsorbedForTenSeconds) {
     rerecv_send_ack(ph, ACK.message(), far_address());
-    rerecv_remember_invite(ph, *INVITE.message());
+    // As the transaction kept it: with the source that the transport noted in its Via.
+    const auto invite = INVITE.message();
+    osip_message_fix_last_via_header(*invite, "127.0.0.1", far_end.port());
+    rerecv_remember_invite(ph, *invite);
     const auto ack = run(10'000);
     ASSERT_THAT(ack, ElementsAre(StartsWith("ACK ")));
     EXPECT_EQ(receive(INVITE.answer(200).text()), ack);
