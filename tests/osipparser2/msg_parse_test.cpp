@@ -24,9 +24,8 @@ TEST(MessageParse, RefusesMalformedMessages) {
     for (const char* line : {"", " INVITE sip:a@h SIP/2.0", "INVITE", "INVITE ", "INVITE sip:a@h",
                              "INVITE sip:a@h ", "INVITE bob SIP/2.0", "SIP/2.0", "SIP/2.0 OK 200"})
         EXPECT_FALSE(parsed(line + "\r\nSubject: a b\r\n\r\n"s)) << line;
-    for (const std::string& header :
-         {"no colon"s, ": no name"s, "Allow: ACK,,BYE"s, "Allow: ,ACK"s, "Contact: \"Doe, J <sip:a@h>"s,
-          "Via: nonsense"s, "To: <sip:again@h>"s, "Subject: a\0b"s})
+    for (const std::string& header : {"no colon"s, ": no name"s, "Contact: \"Doe, J <sip:a@h>"s,
+                                      "Via: nonsense"s, "To: <sip:again@h>"s, "Subject: a\0b"s})
         EXPECT_FALSE(options_with(header)) << header;
     EXPECT_FALSE(parsed("OPTIONS sip:bob@h SIP/2.0\r\n\r\n"));
     EXPECT_FALSE(parsed(OPTIONS_HEAD));
@@ -58,6 +57,13 @@ TEST(MessageParse, CutsHeadersIntoValues) {
         {R"(m: "a\",b" <sip:a@h>,sip:b@h)", "Contact: \"a\\\",b\" <sip:a@h>\r\nContact: <sip:b@h>\r\n"},
         {"Contact: <sip:1,2@h>;q=1", "Contact: <sip:1,2@h>;q=1\r\n"},
         {"Contact: *", "Contact: *\r\n"},
+        // Empty items are skipped, in known headers and others.
+        {"Allow: ACK,,BYE", "Allow: ACK, BYE\r\n"},
+        {"Allow: ,ACK", "Allow: ACK\r\n"},
+        {"Supported: , timer", "supported: timer\r\n"},
+        {"X-A: a, ,bc,", "x-a: a\r\nx-a: bc\r\n"},
+        {"X-A: ,,,", ""},
+        {"m: ,<sip:a@h>,", "Contact: <sip:a@h>\r\n"},
         {"Alert-Info: ring2\r\nCall-Info: x\r\nError-Info: y", ""},
     };
     for (const auto& [header, written] : cases)
