@@ -127,12 +127,12 @@ bool msg_handle_multiple_values(osip_message_t& msg, std::string_view written_na
     value = trim(value);
     if (value.find(',') == npos || is_kept_whole(name)) return set(value);
 
-    // Peers send empty items ("a,,b", a leading comma), and an unknown header's value need not be a list at
-    // all (RFC 4475 section 3.1.1.1): empty items are skipped.
+    // Peers send empty items ("a,,b", a leading or trailing comma), and an unknown header's value need not
+    // be a list at all (RFC 4475 section 3.1.1.1): empty items are skipped, and every other one is kept.
     while (const auto size = first_element_size(value)) {
         const std::string_view element = value.substr(0, *size);
         const bool is_empty = trim(element).empty();
-        if (*size == value.size()) return element.size() < 2 || is_empty || set(element);
+        if (*size == value.size()) return is_empty || set(element);
         if (!is_empty && !set(element)) return false;
         value.remove_prefix(*size + 1);
     }

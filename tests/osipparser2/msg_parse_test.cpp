@@ -50,7 +50,7 @@ TEST(MessageParse, CutsHeadersIntoValues) {
     const std::pair<std::string, std::string> cases[] = {
         {"Subject: one,\r\n\t two", "subject: one,    two\r\n"},
         {"X-Custom : a, bc", "x-custom: a\r\nx-custom: bc\r\n"},
-        {"X-Custom: ab,c", "x-custom: ab\r\n"},
+        {"X-Custom: ab,c", "x-custom: ab\r\nx-custom: c\r\n"},
         {"X-Empty:", "X-Empty: \r\n"},
         {"Date: Sat, 13 Nov 2010 23:29:00 GMT", "date: Sat, 13 Nov 2010 23:29:00 GMT\r\n"},
         {"m: <sip:a@h>, \"Doe, J\" <sip:b@h>", "Contact: <sip:a@h>\r\nContact: \"Doe, J\" <sip:b@h>\r\n"},
@@ -62,6 +62,7 @@ TEST(MessageParse, CutsHeadersIntoValues) {
         {"Allow: ,ACK", "Allow: ACK\r\n"},
         {"Supported: , timer", "supported: timer\r\n"},
         {"X-A: a, ,bc,", "x-a: a\r\nx-a: bc\r\n"},
+        {"X-A: a,,b", "x-a: a\r\nx-a: b\r\n"},
         {"X-A: ,,,", ""},
         {"m: ,<sip:a@h>,", "Contact: <sip:a@h>\r\n"},
         {"Alert-Info: ring2\r\nCall-Info: x\r\nError-Info: y", ""},
