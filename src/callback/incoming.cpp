@@ -23,6 +23,12 @@ int answer_with_tag(osip_transaction_t& tr, int status) {
     return sip_send_response(tr, std::move(response));
 }
 
+int answer_with_tag(osip_transaction_t& tr, int status, std::string_view tag) {
+    message_ptr response = build_response_msg(*tr.orig_request, phone_of(tr), status);
+    if (response && tag_of(response->to).empty()) set_tag(*response->to, tag);
+    return sip_send_response(tr, std::move(response));
+}
+
 void set_answer_contact(osip_message_t& response, const alias* acc, const group& grp) {
     if (acc) {
         set_contact_by_alias(response, *acc);
@@ -44,8 +50,19 @@ std::string_view next_body_line(std::string_view& rest) {
     return text;
 }
 
+// A call of a dialog, wherever it is kept: on its line, or with a transfer session in its place.
+call* search_call_by_dialog_uas(const phone& ph, const osip_message_t& request) {
+    if (call* c = phone_search_call_by_dialog_uas(ph, request)) return c;
+    const ct_session* session = phone_search_ct_session_by_dialog_uas(ph, request);
+    if (!session) return nullptr;
+    for (call* c : {session->first_call.get(), session->second_call.get()}) {
+        if (c && call_dialog_uas_cmp(*c, request) == 0) return c;
+    }
+    return nullptr;
+}
+
 void ist_invite_received(int /*type*/, osip_transaction_t& tr, osip_message_t& invite) {
-    call* c = phone_search_call_by_dialog_uas(phone_of(tr), invite);
+    call* c = search_call_by_dialog_uas(phone_of(tr), invite);
     const int refusal = c ? reinvite_process(*c, tr, invite) : invite_process(tr, invite);
     if (refusal > 0 && answer_with_tag(tr, refusal) < 0) LOG("build invite response error!");
 }

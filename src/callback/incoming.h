@@ -9,9 +9,11 @@
 
 namespace qnz {
 
-// Both answer the transaction's request. The second gives the To a tag unless it has one.
+// All answer the transaction's request. The others give the To a tag unless it has one: a new one, or the
+// one that the request's earlier answers carry.
 int answer(osip_transaction_t& tr, int status);
 int answer_with_tag(osip_transaction_t& tr, int status);
+int answer_with_tag(osip_transaction_t& tr, int status, std::string_view tag);
 
 // The account's Contact, or else the group's.
 void set_answer_contact(osip_message_t& response, const alias* acc, const group& grp);

@@ -20,6 +20,9 @@
 namespace qnz {
 namespace {
 
+// What an INVITE's handling gives when it has sent the final answer itself.
+constexpr int ALREADY_ANSWERED = -1;
+
 // What an INVITE is for, as far as it has been worked out.
 struct destination {
     std::string_view user;
@@ -72,8 +75,11 @@ int choose_busy_line(destination& to, osip_transaction_t& tr) {
     LOG("all lines are busy!");
     if (gi_omode == 5) {
         LOG("operation mode 5 do not support call wait!");
-        answer_with_tag(tr, 180);
-        return 486;
+        // Both answers are to one INVITE, so they carry one To tag (RFC 3261 section 8.2.6.2).
+        const std::string tag = osip_call_id_new_random();
+        answer_with_tag(tr, 180, tag);
+        answer_with_tag(tr, 486, tag);
+        return ALREADY_ANSWERED;
     }
     if (!(to.acc ? to.acc->i_call_wait : gi_is_waiting)) {
         LOG("no call waiting send busy!");
@@ -269,9 +275,10 @@ int route_call(destination& to, osip_transaction_t& tr, const osip_message_t& in
 }  // namespace
 
 int invite_process(osip_transaction_t& tr, const osip_message_t& invite) {
+    // A request in a dialog that we do not know (RFC 3261 section 12.2.2).
     if (!tag_of(invite.to).empty()) {
         LOG("bad invite message!");
-        return 400;
+        return 481;
     }
     const std::string_view user = uri_user(invite.req_uri);
     if (user.empty()) {

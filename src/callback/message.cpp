@@ -6,6 +6,9 @@
 #include "core/text.h"
 #include "osipparser2/fields.h"
 #include "phone/app.h"
+#include "sipmsg/helpers.h"
+#include "sipmsg/responses.h"
+#include "sipmsg/send.h"
 #include "ui/uitrans.h"
 
 namespace qnz {
@@ -26,13 +29,38 @@ std::string keyword_for(const osip_message_t& message, const alias& acc) {
     return format("MSG#%d", num ? num->i_id + 1 : 1);
 }
 
+bool is_encoded(const osip_message_t& message) {
+    for (const osip_content_encoding_t& encoding :
+         items<osip_content_encoding_t>(message.content_encodings)) {
+        if (!iequals(trim(view_of(encoding.value)), "identity")) return true;
+    }
+    return false;
+}
+
+// The handset shows plain text only. A delivery report or a typing notice is refused rather than shown as
+// bytes (RFC 3261 section 8.2.3); a message that does not say what it holds is taken for text.
+bool refuse_unshowable(osip_transaction_t& tr, const osip_message_t& message) {
+    const bool encoded = is_encoded(message);
+    if (!encoded && (!message.content_type || content_type_is(message, "text", "plain"))) return false;
+    LOG("unsupported message content!");
+    message_ptr response = build_response_msg(message, phone_of(tr), 415);
+    if (!response) return true;
+    ensure_to_tag(*response);
+    add_header(*response, "Accept", "text/plain");
+    if (encoded) add_header(*response, "Accept-Encoding", "identity");
+    sip_send_response(tr, std::move(response));
+    return true;
+}
+
 }  // namespace
 
 int message_process(osip_transaction_t& tr, const osip_message_t& message) {
     const phone& ph = phone_of(tr);
     const group* grp = addressed_group(ph, message);
+    if (!grp) return -1;
+    if (refuse_unshowable(tr, message)) return 0;
     const std::optional<std::string_view> body = body_of(message);
-    if (!grp || !body) return -1;
+    if (!body) return -1;
     LOG("%.*s", SV_ARG(*body));
 
     const alias& acc = *phone_search_alias_by_user(ph, uri_user(message.req_uri));

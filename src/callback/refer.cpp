@@ -11,7 +11,7 @@ namespace qnz {
 int refer_process(osip_transaction_t& tr, const osip_message_t& refer) {
     LOG("Refer Method received!");
     phone& ph = phone_of(tr);
-    const call* c = phone_search_call_by_dialog_uas(ph, refer);
+    call* c = phone_search_call_by_dialog_uas(ph, refer);
     if (!c) {
         LOG("no call found, reject it!");
         return -1;
@@ -32,9 +32,12 @@ int refer_process(osip_transaction_t& tr, const osip_message_t& refer) {
         LOG("build transfer invite error!");
         return -1;
     }
-    if (answer_with_tag(tr, 202) == 0) return 0;
-    LOG("build refer response error!");
-    return -1;
+    if (answer_with_tag(tr, 202) != 0) {
+        LOG("build refer response error!");
+        return -1;
+    }
+    ct_session_report_trying(*c);
+    return 0;
 }
 
 }  // namespace qnz

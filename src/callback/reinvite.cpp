@@ -98,14 +98,30 @@ bool same_audio(const sdp_message_t* a, const sdp_message_t* b) {
            media_port(audio_a) == media_port(audio_b) && payloads_of(audio_a) == payloads_of(audio_b);
 }
 
-// A peer may come back from a hold at another address. The channel follows it, still silent.
-void take_offer_while_held(call& c, sdp_ptr offer) {
-    if (!offer) return;
+// Whether the offer moves the peer's audio elsewhere; it becomes the call's remote description.
+bool take_offer(call& c, sdp_ptr offer) {
+    if (!offer) return false;
     const bool moved = !same_audio(offer.get(), c.remote_sdp.get());
     c.remote_sdp = std::move(offer);
-    if (moved && !was_answered_on_hold(line_of(c))) {
+    return moved;
+}
+
+// A peer may come back from a hold at another address. The channel follows it, still silent.
+void take_offer_while_held(call& c, sdp_ptr offer) {
+    if (take_offer(c, std::move(offer)) && !was_answered_on_hold(line_of(c))) {
         phone_init_media(phone_of(c), c, sdp_source::local, channel_start::disabled);
     }
+}
+
+// The line has handed the call to a transfer, which keeps it silent, so the line hears nothing of it.
+void take_offer_in_transfer(call& c, sdp_ptr offer) {
+    if (take_offer(c, std::move(offer))) {
+        phone_init_media(phone_of(c), c, sdp_source::local, channel_start::disabled);
+    }
+}
+
+bool is_kept_by_line(const call& c) {
+    return is_current(c) || klist_search_ex(line_of(c).calls, c, call_simple_cmp);
 }
 
 int switch_to_fax(phone& ph, call& c) {
@@ -154,6 +170,10 @@ int retrieve(call& c, sdp_ptr offer) {
 }
 
 int act_on_offer(call& c, sdp_ptr offer) {
+    if (!is_kept_by_line(c)) {
+        take_offer_in_transfer(c, std::move(offer));
+        return 0;
+    }
     line& ln = line_of(c);
     std::optional<line_event> event = event_for(ln, offer.get());
     if (event && !line_takes_event(ln, *event)) event.reset();
@@ -175,7 +195,7 @@ int reinvite_process(call& c, osip_transaction_t& tr, const osip_message_t& invi
     const line& ln = line_of(c);
     get_remote_party_outband_dtmf_type(invite, c);
     // A second INVITE for a call that still rings must not answer it.
-    if (c.phase != call_phase::established || (ln.call && !is_current(c))) {
+    if (c.phase != call_phase::established || (ln.call && !is_current(c) && is_kept_by_line(c))) {
         LOG("can not reinvite pending call!");
         return 403;
     }

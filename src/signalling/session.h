@@ -15,6 +15,8 @@ void ct_session_transfer_attended(std::unique_ptr<call> transferee, std::unique_
 
 // As transferee: calls the target that the peer of the current call referred us to.
 int phone_transfer_invite(phone& ph, line& ln, std::string_view refer_to);
+// The first report to the transferor, once its REFER has been accepted.
+void ct_session_report_trying(call& first);
 
 // For a call that is being hung up: gives up the transfer that its peer asked for, if one is under way.
 void ct_session_call_ended(call& c);

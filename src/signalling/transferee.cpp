@@ -18,8 +18,8 @@ namespace {
 
 constexpr msec TARGET_ANSWER_TIMEOUT = 180'000;
 
-void report(call& first, std::string_view sipfrag) {
-    if (message_ptr notify = build_notify_msg(first, "refer", "terminated", sipfrag)) {
+void report(call& first, std::string_view sipfrag, std::string_view subscription_state = "terminated") {
+    if (message_ptr notify = build_notify_msg(first, "refer", subscription_state, sipfrag)) {
         sip_send_request(phone_of(first), std::move(notify));
     } else {
         LOG("build notify message error!");
@@ -98,6 +98,12 @@ int phone_transfer_invite(phone& ph, line& ln, std::string_view refer_to) {
     session.second_call = &klist_push_back(session.calls, std::move(second));
     ct_session_set_deadline(session, TARGET_ANSWER_TIMEOUT);
     return 0;
+}
+
+// The transferor learns at once that the target is being called, so that it does not give up on a target that
+// rings for long (RFC 3515 section 2.4.4).
+void ct_session_report_trying(call& first) {
+    report(first, "SIP/2.0 100 Trying\r\n", "active");
 }
 
 void ct_session_call_ended(call& c) {

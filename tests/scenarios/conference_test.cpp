@@ -93,6 +93,7 @@ TEST_F(Conference, TakesInTheTargetOfATransferredParty) {
     bob.accept("INVITE");
     carol.request("REFER", {{"Refer-To: <" + uri_of("400") + ">"}});
     carol.expect(202);
+    carol.accept("NOTIFY");
     auto dave = far_end.expect_invite("400");
     dave.answer(audio_sdp(6000));
     gateway.expect("2 enable off", "3 set ulaw/0 remote 127.0.0.1:6000", "3 enable conference");

@@ -77,7 +77,7 @@ TEST_F(IncomingCall, IsRefusedWithoutRingingWhenItCannotBeTaken) {
         call_options options;
         int status;
     } cases[] = {
-        {"unknown dialog", {.headers = {"To: <sip:100@host>;tag=old"}}, 400},
+        {"unknown dialog", {.headers = {"To: <sip:100@host>;tag=old"}}, 481},
         {"no user", {.uri = "sip:" + daemon_address()}, 400},
         {"no SIP address", {.uri = "tel:100"}, 400},
         {"unknown user", {.uri = "sip:101@" + daemon_address()}, 404},

@@ -133,6 +133,45 @@ TEST_F(IncomingRequest, MessageReachesTheFirstLine) {
     second.expect_nothing();
 }
 
+TEST_F(IncomingRequest, MessageThatTheHandsetCannotShowIsRefused) {
+    start_registered();
+    const struct {
+        const char* why;
+        header_lines headers;
+        int status;
+        const char* accept_encoding;
+    } cases[] = {
+        {"delivery report", {"Content-Type: message/imdn+xml"}, 415, ""},
+        {"typing notice",
+         {"Content-Type: application/im-iscomposing+xml", "Content-Encoding: deflate"},
+         415,
+         "identity"},
+        {"compressed text", {"Content-Type: text/plain", "Content-Encoding: deflate"}, 415, "identity"},
+        {"text with a charset",
+         {"Content-Type: Text/Plain;charset=UTF-8", "Content-Encoding: identity"},
+         200,
+         ""},
+    };
+    for (const auto& [why, headers, status, accept_encoding] : cases) {
+        SCOPED_TRACE(why);
+        const sip_text answer = far_end.ask("MESSAGE", "100", {headers, "hello"});
+        EXPECT_EQ(answer.status(), status);
+        EXPECT_NE(answer.tag("To"), "");
+        EXPECT_EQ(answer.header("Accept"), status == 415 ? "text/plain" : "");
+        EXPECT_EQ(answer.header("Accept-Encoding"), accept_encoding);
+    }
+    handset.expect_exactly("MSG 200 0 hello");
+
+    // One that does not say what it holds loses its body to the parser, as ever.
+    const std::string target = "sip:100@" + daemon_address();
+    far_end.send_raw("MESSAGE " + target + " SIP/2.0\r\nVia: SIP/2.0/UDP " + far_end.address() +
+                     ";branch=z9hG4bKuntyped\r\nFrom: <sip:200@" + far_end.address() + ">;tag=u\r\nTo: <" +
+                     target + ">\r\nCall-ID: untyped@far\r\nCSeq: 1 MESSAGE\r\n" +
+                     "Content-Length: 5\r\n\r\nhello");
+    handset.expect_nothing();
+    EXPECT_THAT(far_end.take_inbox(), ElementsAre(::testing::Property(&sip_text::status, 400)));
+}
+
 TEST_F(IncomingRequest, NamesItsNumberAmongSeveral) {
     store["SIP_CONTACT0_DIAL_DIGITS_2"] = "102";
     start_registered({"--mul-num"});

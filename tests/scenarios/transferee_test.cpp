@@ -6,11 +6,13 @@ namespace {
 
 constexpr std::string_view SUCCESS = "SIP/2.0 200 OK\r\n";
 constexpr std::string_view FAILURE = "SIP/2.0 480 Remote Busy\r\n";
+constexpr std::string_view TRYING = "SIP/2.0 100 Trying\r\n";
 
 struct TransfereeBase : service_scenario {
     call_leg refer(call_leg& transferor, const std::string& uri) {
         transferor.request("REFER", {{"Refer-To: <" + uri + ">"}});
         transferor.expect(202);
+        expect_report(transferor, TRYING, "active");
         return far_end.expect_invite("300");
     }
 
@@ -27,10 +29,11 @@ struct TransfereeBase : service_scenario {
         return bob;
     }
 
-    void expect_report(call_leg& transferor, std::string_view sipfrag) {
+    void expect_report(call_leg& transferor, std::string_view sipfrag,
+                       std::string_view state = "terminated") {
         const sip_text report = transferor.accept("NOTIFY");
         EXPECT_EQ(report.header("Event"), "refer");
-        EXPECT_EQ(report.header("Subscription-State"), "terminated");
+        EXPECT_EQ(report.header("Subscription-State"), state);
         EXPECT_EQ(report.header("Content-Type"), "message/sipfrag");
         EXPECT_EQ(report.body, sipfrag);
     }
@@ -64,6 +67,27 @@ TEST_F(Transferee, CallsTheTargetAndLetsTheFirstCallGo) {
     handset.hang_up();
     carol.accept("BYE");
     handset.expect_exactly("idle", "SCRI", "LED:OFF", record("O 300 \"\"", 2));
+}
+
+TEST_F(Transferee, ReportsAtOnceThatItCallsTheTarget) {
+    auto bob = connect_incoming();
+    bob.request("REFER", {{"Refer-To: <" + uri_of("300") + ">"}});
+    bob.expect(202);
+    const sip_text trying = bob.accept("NOTIFY");
+    EXPECT_EQ(trying.header("Subscription-State"), "active");
+    EXPECT_EQ(trying.header("Content-Type"), "message/sipfrag");
+    EXPECT_EQ(trying.body, TRYING);
+
+    auto carol = far_end.expect_invite("300");
+    carol.reply(180);
+    advance(60s);
+    bob.expect_nothing();
+    carol.answer();
+    const sip_text done = bob.accept("NOTIFY");
+    EXPECT_EQ(done.header("Subscription-State"), "terminated");
+    EXPECT_EQ(done.body, SUCCESS);
+    EXPECT_GT(done.cseq(), trying.cseq());
+    handset.hang_up();
 }
 
 TEST_F(Transferee, ComesOffHoldWithTheTarget) {

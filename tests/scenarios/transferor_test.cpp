@@ -303,14 +303,38 @@ TEST_F(Transferor, TheEndOfTheFirstCallEndsTheTransfer) {
     }
 }
 
-TEST_F(Transferor, AReinviteDoesNotTakeTheCallOutOfItsTransfer) {
+TEST_F(Transferor, TakesTheFirstReportOfTryingAsProgress) {
     auto bob = refer_bob();
+    // It may overtake the answer to the REFER.
+    bob.request("NOTIFY",
+                {{"Event: refer", "Subscription-State: active;expires=60", "Content-Type: message/sipfrag"},
+                 "SIP/2.0 100 Trying\r\n"});
+    bob.expect(200);
     bob.reply(202);
-    bob.reinvite(audio_sdp());
-    bob.expect(400);
+    advance(60s);
+    far_end.expect_nothing();
     handset.expect_nothing();
     notify(bob, 200);
     bob.accept("BYE");
+}
+
+// Soft phones hold the call that they are about to transfer, from their own address.
+TEST_F(Transferor, AnswersTheTransfereesHoldWhileItWaitsForTheReport) {
+    auto bob = refer_bob();
+    bob.reply(202);
+    gateway.forget();
+    bob.reinvite(audio_sdp(4100) + "a=sendonly\r\n");
+    EXPECT_THAT(bob.expect(200).body, HasSubstr("m=audio "));
+    bob.ack();
+    handset.expect_nothing();
+    EXPECT_THAT(gateway.take(), Not(::testing::Contains(HasSubstr("enable on"))));
+
+    notify(bob, 200);
+    bob.accept("BYE");
+    gateway.expect_exactly("1 close");
+    bob.reinvite(audio_sdp());
+    bob.expect(481);
+    handset.expect_nothing();
 }
 
 TEST_F(Transferor, RepeatsAChallengedReferInItsOwnDialogFiveTimes) {

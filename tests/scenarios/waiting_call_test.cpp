@@ -68,8 +68,9 @@ TEST_F(WaitingCall, IsRefusedAtOnceWhereTheAccountHasNoCallWaiting) {
 TEST_F(WaitingCall, HearsRingingAndThenBusyInMode5) {
     talk_to_bob({"--mode", "5"});
     auto carol = carol_calls();
-    carol.expect(180);
-    carol.expect(486);
+    const sip_text ringing = carol.expect(180);
+    EXPECT_NE(ringing.tag("To"), "");
+    EXPECT_EQ(carol.expect(486).tag("To"), ringing.tag("To"));
     handset.expect_nothing();
 }
 
