@@ -56,6 +56,48 @@ void announce_fast_crypt(sdp_message_t& sdp) {
     if (gi_fast_crypt && first) set_key(*first, FAST_CRYPT_KEY_TYPE);
 }
 
+struct stream_direction {
+    std::string_view name;
+    bool sends;
+    bool receives;
+};
+
+constexpr stream_direction SENDRECV = {"sendrecv", true, true};
+constexpr stream_direction stream_directions[] = {
+    SENDRECV,
+    {"sendonly", true, false},
+    {"recvonly", false, true},
+    {"inactive", false, false},
+};
+
+template <class Level>
+const stream_direction* marked_direction(const Level* level) {
+    for (const stream_direction& direction : stream_directions) {
+        if (find_attribute(level, direction.name)) return &direction;
+    }
+    return nullptr;
+}
+
+// The media line's own attribute, else the session's, else sendrecv (RFC 4566 section 6).
+stream_direction offered_direction(const sdp_message_t& offer, const sdp_media_t* media) {
+    if (const stream_direction* own = marked_direction(media)) return *own;
+    if (const stream_direction* session = marked_direction(&offer)) return *session;
+    return SENDRECV;
+}
+
+// The mirror of the offer (RFC 3264 section 6.1). While we hold the call we send at most, so a peer that
+// holds it too gets "inactive"; an offer to talk is answered as ever, since it takes the call back.
+void answer_direction(sdp_media_t& audio, const call& c, const sdp_message_t& offer, int pos) {
+    const stream_direction offered = offered_direction(offer, media_at(&offer, pos));
+    if (offered.sends && offered.receives) return;
+    const bool we_hold = c.i_pending == PENDING_HELD;
+    for (const stream_direction& direction : stream_directions) {
+        if (direction.sends == offered.receives && direction.receives == (offered.sends && !we_hold)) {
+            return add_attribute(audio, direction.name);
+        }
+    }
+}
+
 // On the line that carries the call: an answer may have declined lines before it.
 void set_direction(sdp_message_t& sdp, std::string_view direction) {
     for (sdp_media_t& media : media_lines(&sdp)) {
@@ -124,19 +166,11 @@ sdp_ptr create_answer(const call& c, const sdp_message_t& offer, unasked_events 
     set_field(audio.m_port, local->port);
     sdp_set_zudoze_key(answer.get(), &offer);
     filter_sdp(*answer);
+    answer_direction(audio, c, offer, match.pos);
     return answer;
 }
 
-}  // namespace
-
-sdp_ptr line_create_sdp(line& ln) {
-    call* c = current_call(ln);
-    sdp_ptr offer = c ? line_create_sdp_with_call(ln, *c) : nullptr;
-    if (offer) announce_fast_crypt(*offer);
-    return offer;
-}
-
-sdp_ptr line_create_sdp_with_call(line&, call& c) {
+sdp_ptr create_offer(call& c) {
     const auto local = local_rtp_of(c);
     if (!local) return nullptr;
     sdp_ptr offer = new_sdp();
@@ -152,15 +186,34 @@ sdp_ptr line_create_sdp_with_call(line&, call& c) {
     return offer;
 }
 
+sdp_ptr stamped(call& c, sdp_ptr sdp) {
+    if (sdp) call_stamp_sdp(c, *sdp);
+    return sdp;
+}
+
+}  // namespace
+
+sdp_ptr line_create_sdp(line& ln) {
+    call* c = current_call(ln);
+    sdp_ptr offer = c ? create_offer(*c) : nullptr;
+    if (!offer) return nullptr;
+    announce_fast_crypt(*offer);
+    return stamped(*c, std::move(offer));
+}
+
+sdp_ptr line_create_sdp_with_call(line&, call& c) {
+    return stamped(c, create_offer(c));
+}
+
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer) {
-    if (!is_t38(line_of(c), offer)) return create_answer(c, offer, unasked_events::listed);
+    if (!is_t38(line_of(c), offer)) return stamped(c, create_answer(c, offer, unasked_events::listed));
     adopt_ptime(offer);
     return call_create_t38_sdp(c);
 }
 
 sdp_ptr line_create_local_sdp(line& ln, const sdp_message_t& offer) {
     call* c = current_call(ln);
-    return c ? call_create_audio_answer(*c, offer) : nullptr;
+    return c ? stamped(*c, call_create_audio_answer(*c, offer)) : nullptr;
 }
 
 sdp_ptr call_create_audio_answer(call& c, const sdp_message_t& offer) {
@@ -175,7 +228,7 @@ sdp_ptr call_create_t38_sdp(call& c) {
     set_session_lines(*sdp, c, local->address);
     announce_fast_crypt(*sdp);
     c.i_t38 = true;
-    return sdp;
+    return stamped(c, std::move(sdp));
 }
 
 sdp_ptr line_create_t38_sdp(line& ln) {
@@ -198,6 +251,25 @@ sdp_ptr line_create_retrieve_sdp(const sdp_message_t& local) {
     sdp_ptr retrieve = clone(&local);
     if (retrieve) set_direction(*retrieve, "sendrecv");
     return retrieve;
+}
+
+void call_stamp_sdp(call& c, sdp_message_t& sdp) {
+    if (!c.origin) {
+        c.origin = sdp_origin{or_empty(sdp.o_sess_id),
+                              or_empty(sdp.o_addr),
+                              std::strtoull(or_empty(sdp.o_sess_version), nullptr, 10),
+                              {}};
+    }
+    sdp_origin& origin = *c.origin;
+    set_field(sdp.o_sess_id, origin.sess_id);
+    set_field(sdp.o_addr, origin.address);
+    set_field(sdp.o_sess_version, std::to_string(origin.version));
+    std::string text = to_text(&sdp);
+    if (!origin.last_sent.empty() && text != origin.last_sent) {
+        set_field(sdp.o_sess_version, std::to_string(++origin.version));
+        text = to_text(&sdp);
+    }
+    origin.last_sent = std::move(text);
 }
 
 bool sdp_is_hold(const sdp_message_t* sdp) {

@@ -26,6 +26,11 @@ sdp_ptr line_create_hold_sdp(sdp_message_t& local);
 // A copy of `local` that says "sendrecv".
 sdp_ptr line_create_retrieve_sdp(const sdp_message_t& local);
 
+// Gives a description that is about to be sent the call's origin line: the id and address of the call's
+// first, and a version one above the last unless nothing else changed. The builders that take a call do it
+// themselves; a description made otherwise needs it before it is sent.
+void call_stamp_sdp(call& c, sdp_message_t& sdp);
+
 // Whether the connection address is 0.0.0.0: the session's or, when it has none, the audio line's.
 bool sdp_is_hold(const sdp_message_t* sdp);
 bool is_t38(const line& ln, const sdp_message_t& sdp);

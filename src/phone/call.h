@@ -36,6 +36,15 @@ enum class deferred_media {
     set_up,  // it has been switched since, and stays as it is
 };
 
+// The origin line of the call's session descriptions (RFC 3264 section 8): its session id and address stay
+// those of the first, and its version goes up by one whenever a description differs from the one before.
+struct sdp_origin {
+    std::string sess_id;
+    std::string address;
+    unsigned long long version = 0;
+    std::string last_sent;  // the whole text of the latest description
+};
+
 // A session at the media gateway. It is closed with its owner, and it is gone when the client is.
 class gateway_session {
 public:
@@ -80,7 +89,8 @@ struct call : obj_header {
 
     sdp_ptr remote_sdp;
     sdp_ptr local_sdp;
-    sdp_ptr audio_sdp;        // the local one to go back to, while our T.38 offer is open
+    sdp_ptr audio_sdp;  // the local one to go back to, while our T.38 offer is open
+    std::optional<sdp_origin> origin;
     bool i_sdp_flag = false;  // the peer's INVITE carried the offer
     bool i_early_media = false;
     bool i_t38 = false;

@@ -58,6 +58,7 @@ int send_offer(call& c, reinvite_kind kind) {
         LOG("build reinvite message error!");
         return -1;
     }
+    call_stamp_sdp(c, *offer);
     set_sdp_body(*request, offer.get());
     copy_call_authorization(c, *request);
     c.reinv_trans = sip_send_request(phone_of(c), std::move(request));

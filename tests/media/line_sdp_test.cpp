@@ -107,6 +107,52 @@ TEST_F(SessionDescription, HoldAndRetrieveCountTheVersionUpAndMarkTheLiveLine) {
     EXPECT_FALSE(sdp_is_hold(peer_sdp("m=audio 4000 RTP/AVP 0\na=sendonly\n").get()));
 }
 
+TEST_F(SessionDescription, AnAnswerMirrorsTheOfferedDirectionAndKeepsOurHold) {
+    struct direction_case {
+        const char* offered;
+        const char* answered;
+        const char* answered_while_we_hold;
+    };
+    constexpr direction_case cases[] = {
+        {"", "", ""},
+        {"a=sendrecv\n", "", ""},
+        {"a=sendonly\n", "a=recvonly\n", "a=inactive\n"},
+        {"a=recvonly\n", "a=sendonly\n", "a=sendonly\n"},
+        {"a=inactive\n", "a=inactive\n", "a=inactive\n"},
+    };
+    call& c = open_call();
+    const std::string pcmu = "m=audio 20000 RTP/AVP 0 101\na=rtpmap:0 PCMU/8000\n" + EVENTS_101;
+    for (const auto& [offered, answered, answered_while_we_hold] : cases) {
+        const auto offer = peer_sdp(std::string("m=audio 4000 RTP/AVP 0\n") + offered);
+        c.i_pending = PENDING_NONE;
+        EXPECT_EQ(media_text_of(call_create_local_sdp(c, *offer)), pcmu + answered) << offered;
+        c.i_pending = PENDING_HELD;
+        EXPECT_EQ(media_text_of(call_create_local_sdp(c, *offer)), pcmu + answered_while_we_hold) << offered;
+    }
+}
+
+TEST_F(SessionDescription, ACallKeepsItsOriginAndCountsOnlyChanges) {
+    call& c = open_call();
+    const auto offer = peer_sdp("m=audio 4000 RTP/AVP 0\n");
+    const auto first = call_create_local_sdp(c, *offer);
+    clock.advance(2500);
+    const auto same = call_create_local_sdp(c, *offer);
+    const auto other = call_create_local_sdp(c, *peer_sdp("m=audio 4000 RTP/AVP 0\na=sendonly\n"));
+    c.local_sdp = clone(other.get());
+    const auto hold = line_create_hold_sdp(*c.local_sdp);
+    call_stamp_sdp(c, *hold);
+    call_stamp_sdp(c, *hold);
+    EXPECT_THAT(text_of(first), HasSubstr("\no=QNZ 1700001001 1700001001 IN IP4 127.0.0.1\n"));
+    EXPECT_EQ(text_of(same), text_of(first));
+    EXPECT_THAT(text_of(other), HasSubstr("\no=QNZ 1700001001 1700001002 IN IP4 127.0.0.1\n"));
+    EXPECT_THAT(text_of(hold), HasSubstr("\no=QNZ 1700001001 1700001003 IN IP4 127.0.0.1\n"));
+    // A new call begins a session of its own.
+    ln.call.reset();
+    clock.advance(1000);
+    EXPECT_THAT(text_of(call_create_local_sdp(open_call(), *offer)),
+                HasSubstr("\no=QNZ 1700001004 1700001004 "));
+}
+
 TEST_F(SessionDescription, TheFastCipherIsOfferedAndAnsweredOnlyWhenOffered) {
     const auto has_key = HasSubstr("\nk=W-KJmhdp\n");
     gi_fast_crypt = 1;
