@@ -1,5 +1,6 @@
 // The five decisions that the handset can take about a waiting call.
 #include "core/log.h"
+#include "line/display.h"
 #include "line/handlers.h"
 #include "line/steps.h"
 #include "phone/app.h"
@@ -38,9 +39,11 @@ int keep_hold(line& ln, call& waiting) {
     return 0;
 }
 
+// Refused like a ringing call, with the same record.
 int keep_reject(line& ln, call& waiting) {
     call_unanswer(waiting, 486);
-    return klist_delete(ln.calls, &waiting);
+    drop_queued_call(ln, waiting, [](line& current) { send_end_record(current, call_direction::in); });
+    return 0;
 }
 
 int keep_wait(line& ln, call&) {
@@ -48,6 +51,7 @@ int keep_wait(line& ln, call&) {
 }
 
 int drop_answer(line& ln, call& waiting) {
+    send_call_record(ln);
     ln.call.reset();
     resume_call(ln, &waiting);
     return on_connected_lne_refresh(ln);

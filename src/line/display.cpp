@@ -111,8 +111,8 @@ void show_hung_up(line& ln) {
     show_idle_with_record(ln, [&] { send_call_record(ln); });
 }
 
-void show_never_answered(line& ln, call_direction direction) {
-    show_idle_with_record(ln, [&] { send_unanswered_record(ln, direction); });
+void show_idle_after_call(line& ln, call_direction direction) {
+    show_idle_with_record(ln, [&] { send_end_record(ln, direction); });
 }
 
 call_direction direction_of(const call& c) {
@@ -125,7 +125,8 @@ void send_call_record(line& ln) {
     send_record(ln, direction_of(*ln.call), ln.call->start_time, call_duration(*ln.call));
 }
 
-void send_unanswered_record(line& ln, call_direction direction) {
+void send_end_record(line& ln, call_direction direction) {
+    if (ln.call && ln.call->started) return send_call_record(ln);
     send_record(ln, direction, 0, 0);
 }
 

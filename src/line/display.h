@@ -42,11 +42,14 @@ void show_retrieved_by_peer(line& ln);
 void show_call_end(line& ln);
 // The user hung up.
 void show_hung_up(line& ln);
-// The line is idle again after a call that never began.
-void show_never_answered(line& ln, call_direction direction);
+// The line is idle again after the call, with its record as send_end_record() gives it.
+void show_idle_after_call(line& ln, call_direction direction);
 
 call_direction direction_of(const call& c);
+// The record of the conversation that ends now.
 void send_call_record(line& ln);
-void send_unanswered_record(line& ln, call_direction direction);
+// The record of a call that ends: that of its conversation when it had one, whatever the line is doing,
+// else that of a call never answered that went the way `direction` says.
+void send_end_record(line& ln, call_direction direction);
 
 }  // namespace qnz

@@ -63,9 +63,10 @@ void show_rung_out(line& ln) {
     show_idle(ln);
 }
 
-void show_missed_call(line& ln) {
+// A call rang and is over: a missed call, or a held one that rang back.
+void show_ringing_over(line& ln) {
     show(ln, {.standard = {"ss"}, .oldui = {"hu"}});
-    show_never_answered(ln, call_direction::in);
+    show_idle_after_call(ln, call_direction::in);
 }
 
 // A call that was answered long ago has no INVITE left to refuse, and gets its BYE.
@@ -114,26 +115,26 @@ int on_ringing_lue_hook_on(line& ln) {
 }
 
 int on_ringing_lne_call_end(line& ln) {
-    show_missed_call(ln);
+    show_ringing_over(ln);
     ln.call.reset();
     return 0;
 }
 
 int on_ringing_lue_hook_off(line& ln) {
     LOG_CHECKPOINT();
-    show_missed_call(ln);
+    show_ringing_over(ln);
     return refuse(ln, 486);
 }
 
 int on_ringing_lue_dnd(line& ln) {
     LOG_CHECKPOINT();
-    show_missed_call(ln);
+    show_ringing_over(ln);
     return refuse(ln, 480);
 }
 
 int on_ringing_noresponse_timeout(line& ln) {
     show_rung_out(ln);
-    send_unanswered_record(ln, call_direction::in);
+    send_end_record(ln, call_direction::in);
     if (gi_omode == 5 && ln.call) call_unanswer(*ln.call, 180);
     return refuse(ln, 408);
 }
@@ -141,7 +142,7 @@ int on_ringing_noresponse_timeout(line& ln) {
 int on_ringing_noanswer_forward(line& ln) {
     LOG("no answer forward");
     show_rung_out(ln);
-    send_unanswered_record(ln, call_direction::in);
+    send_end_record(ln, call_direction::in);
     if (ln.call) forward(*ln.call);
     ln.call.reset();
     return 0;
@@ -182,6 +183,7 @@ int on_retrieving_lue_hook_off(line& ln) {
 
 int on_retrieving_noresponse_timeout(line& ln) {
     show_rung_out(ln);
+    send_end_record(ln, call_direction::in);
     ln.call.reset();
     return 0;
 }

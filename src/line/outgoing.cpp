@@ -53,7 +53,7 @@ void begin_conversation(line& ln, call& c) {
 
 int give_up(line& ln, std::initializer_list<std::string_view> standard) {
     show(ln, {.standard = standard, .oldui = {"REASON CALLEND", "hu"}, .body = "reason: TIME OUT\n"});
-    send_unanswered_record(ln, call_direction::out);
+    send_end_record(ln, call_direction::out);
     ln.call.reset();
     arm_call_end_timer(ln);
     return 0;
@@ -74,7 +74,7 @@ int abandon(line& ln) {
 int on_dialing_lue_hook_off(line& ln) {
     LOG_CHECKPOINT();
     if (gi_old_ui == UI_DIALECT_DEFAULT) show_idle(ln);
-    send_unanswered_record(ln, call_direction::out);
+    send_end_record(ln, call_direction::out);
     return abandon(ln);
 }
 
@@ -88,7 +88,7 @@ int on_dialing_lne_remote_busy(line& ln) {
               .oldui = {"REASON LINEBUSY", "hu"},
               .body = reason + "\n"});
     if (gi_old_ui != UI_DIALECT_DEFAULT || !line_get_user_name(ln).empty()) {
-        send_unanswered_record(ln, call_direction::out);
+        send_end_record(ln, call_direction::out);
     }
     arm_call_end_timer(ln);
     return 0;
@@ -140,7 +140,7 @@ int on_dialing_lne_disconnect(line&) {
 
 int on_remote_ringing_lue_hook_off(line& ln) {
     LOG_CHECKPOINT();
-    show_never_answered(ln, call_direction::out);
+    show_idle_after_call(ln, call_direction::out);
     return abandon(ln);
 }
 
@@ -162,7 +162,7 @@ int on_remote_ringing_lne_remote_busy(line& ln) {
     show(ln, {.standard = {"bz", display_text(reason)},
               .oldui = {"REASON LINEBUSY", "hu"},
               .body = "reason: " + reason + "\n"});
-    send_unanswered_record(ln, call_direction::out);
+    send_end_record(ln, call_direction::out);
     arm_call_end_timer(ln);
     return 0;
 }

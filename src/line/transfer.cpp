@@ -110,7 +110,7 @@ int on_local_ringing_lue_hook_off(line& ln) {
 int on_local_ringing_lne_call_end(line& ln) {
     LOG_CHECKPOINT();
     show(ln, {.standard = {"ss"}, .oldui = {"hu"}});
-    show_idle(ln);
+    show_idle_after_call(ln, call_direction::in);
     ln.call.reset();
     return 0;
 }

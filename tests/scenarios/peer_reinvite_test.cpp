@@ -4,6 +4,8 @@
 namespace qnz::test {
 namespace {
 
+using ::testing::Contains;
+
 constexpr const char* BAD_SDP = "v=0\r\nnonsense";
 
 struct PeerReinvite : scenario {
@@ -240,23 +242,61 @@ TEST_F(RetrievedOnHook, IsPickedUp) {
     bob.expect_nothing();
 }
 
+// Each way out of the ring-back ends the conversation that began when Bob was answered.
 TEST_F(RetrievedOnHook, IsRefusedWithBye) {
+    advance(3s);
     handset.hang_up();
     bob.accept("BYE");
-    handset.expect_exactly("ss", "idle", "SCRI", "LED:OFF", "CDR I 200 \"Bob\" 0 0");
+    handset.expect_exactly("ss", "idle", "SCRI", "LED:OFF", record(3));
     gateway.expect_exactly("1 close");
 }
 
 TEST_F(RetrievedOnHook, RingsOut) {
     advance(180s);
     bob.accept("BYE");
-    handset.expect_exactly("ss", "idle", "SCRI", "LED:OFF");
+    handset.expect_exactly("ss", "idle", "SCRI", "LED:OFF", record(180));
 }
 
 TEST_F(RetrievedOnHook, IsEndedByThePeer) {
+    advance(6s);
     bob.hang_up();
-    handset.expect_exactly("ss", "idle", "SCRI", "LED:OFF", "CDR I 200 \"Bob\" 0 0");
+    handset.expect_exactly("ss", "idle", "SCRI", "LED:OFF", record(6));
     bob.expect_nothing();
+}
+
+// We call Bob, hold him and hang up; he takes the call back, and hangs up while it rings.
+struct RingBackOfACallWePlaced : PeerReinvite {
+    std::vector<std::string> end_ring_back(const command_line& options) {
+        start_registered(options);
+        handset.dial("200");
+        auto bob = far_end.expect_invite("200");
+        bob.answer();
+        answered = clock.wall();
+        advance(5s);
+        handset.send(":hold");
+        bob.accept("INVITE");
+        handset.hang_up();
+        bob.renegotiate(audio_sdp());
+        advance(2s);
+        forget_texts();
+        bob.hang_up();
+        return handset.take();
+    }
+};
+
+TEST_F(RingBackOfACallWePlaced, IsRecordedAsOurs) {
+    const auto texts = end_ring_back({});
+    EXPECT_THAT(texts, Contains("CDR O 200 \"\" " + std::to_string(answered) + " 7"));
+}
+
+TEST_F(RingBackOfACallWePlaced, IsRecordedAsOursInTheNewDialect) {
+    const auto texts = end_ring_back({"--newui"});
+    EXPECT_THAT(texts, Contains("INFO CCP/1.0\ninfo-type: CDR\ndirection: OUT\nnumber: 200\nname: \nstart: " +
+                                std::to_string(answered) + "\nduration: 7\n\n"));
+}
+
+TEST_F(RingBackOfACallWePlaced, HasNoRecordInTheOldDialect) {
+    EXPECT_THAT(end_ring_back({"--oldui"}), Not(Contains(HasSubstr("CDR"))));
 }
 
 }  // namespace

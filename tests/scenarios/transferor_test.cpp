@@ -267,8 +267,9 @@ TEST_F(Transferor, StopsRingingWhenThePartyGivesUp) {
     auto bob = refer_bob();
     bob.reply(403);
     forget_texts();
+    advance(4s);
     bob.hang_up();
-    handset.expect_exactly("ss", "idle", "SCRI", "LED:OFF");
+    handset.expect_exactly("ss", "idle", "SCRI", "LED:OFF", record("I 200 \"Bob\"", 4));
     gateway.expect_exactly("1 close");
 }
 

@@ -184,6 +184,7 @@ TEST_F(DispatchedCall, IsRejected) {
     auto carol = carol_waits();
     handset.send("DISPATCH 2");
     carol.expect(486);
+    handset.expect_exactly(MISSED);
     gateway.expect_exactly("2 close");
 
     for (const char* nobody_waits : {"DISPATCH 1", "DISPATCH 2", "DISPATCH 3", "DISPATCH 4", "DISPATCH 5"}) {
@@ -199,7 +200,8 @@ TEST_F(DispatchedCall, EndsTheConversation) {
     handset.send("DISPATCH 4");
     bob.accept("BYE");
     carol.expect(200);
-    handset.expect_exactly("callstate 300,Carol,0", "SCRI", "LED:OFF");
+    handset.expect_exactly("CDR I 200 \"Bob\" " + std::to_string(clock.wall() - 9) + " 9",
+                           "callstate 300,Carol,0", "SCRI", "LED:OFF");
     gateway.expect_exactly("1 close", "2 set ulaw/0 remote 127.0.0.1:4300", "2 enable on",
                            "2 set rfc2833/101");
 }
