@@ -4,6 +4,8 @@
 namespace qnz::test {
 namespace {
 
+using ::testing::Contains;
+
 constexpr const char* MISSED = "CDR I 300 \"Carol\" 0 0";
 
 struct WaitingCall : scenario {
@@ -204,6 +206,26 @@ TEST_F(DispatchedCall, EndsTheConversation) {
                            "callstate 300,Carol,0", "SCRI", "LED:OFF");
     gateway.expect_exactly("1 close", "2 set ulaw/0 remote 127.0.0.1:4300", "2 enable on",
                            "2 set rfc2833/101");
+}
+
+TEST_F(WaitingCall, IsRecordedAsRefusedAndEndsTheConversationWithItsRecordInTheNewDialect) {
+    auto record = [](const std::string& party, wall_time start, std::int64_t seconds) {
+        return "INFO CCP/1.0\ninfo-type: CDR\ndirection: IN\n" + party + "start: " + std::to_string(start) +
+               "\nduration: " + std::to_string(seconds) + "\n\n";
+    };
+    auto bob = talk_to_bob({"--dispatch", "--newui"});
+    const wall_time answered = clock.wall();
+    auto carol = carol_waits();
+    handset.send("DISPATCH 2");
+    carol.expect(486);
+    EXPECT_THAT(handset.take(), Contains(record("number: 300\nname: Carol\n", 0, 0)));
+
+    auto again = carol_waits();
+    advance(6s);
+    handset.send("DISPATCH 4");
+    bob.accept("BYE");
+    again.expect(200);
+    EXPECT_THAT(handset.take(), Contains(record("number: 200\nname: Bob\n", answered, 6)));
 }
 
 TEST_F(DispatchedCall, PutsTheConversationOnHold) {
