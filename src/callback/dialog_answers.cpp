@@ -48,7 +48,7 @@ void refer_answered(osip_transaction_t& tr, const osip_message_t& response) {
         LOG("no call found for refer response!");
         return;
     }
-    if (is_challenge(response.status_code) && answer_challenge(*c, tr, response) == 0) return;
+    if (is_challenge(response) && answer_challenge(*c, tr, response) == 0) return;
     refer_concluded(*c, response.status_code);
 }
 

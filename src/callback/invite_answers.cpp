@@ -95,7 +95,7 @@ void invite_accepted(call& c, const osip_message_t& response) {
 
 // 0 when a new INVITE is on its way.
 int try_again(call& c, const osip_transaction_t& tr, const osip_message_t& response) {
-    if (is_challenge(response.status_code)) return call_answer_challenge(c, tr, response);
+    if (is_challenge(response)) return call_answer_challenge(c, tr, response);
     const bool redirected = response.status_code == 302 && c.inv_trans == &tr && is_current(c);
     return redirected ? call_redirect(c, to_text(first_contact(response))) : -1;
 }

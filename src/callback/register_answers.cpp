@@ -258,7 +258,7 @@ void register_answered(osip_transaction_t& tr, const osip_message_t& response) {
         return;
     }
     if (status == 200) return accepted(*num, *tr.orig_request, response);
-    if (is_challenge(status)) return challenged(*num, response);
+    if (is_challenge(response)) return challenged(*num, response);
     if (num->logging_out) return end_logout(*num, false);
     if (status == 403) return forbidden(*num);
     if (status == 409) return conflicting(*num);
@@ -269,7 +269,11 @@ void register_transaction_ended(osip_transaction_t& tr) {
     contact* num = number_of(tr);
     if (!num) return;
     if (num->logging_out) return end_logout(*num, false);
-    if (tr.last_response && tr.last_response->status_code >= 200) return refused(*num);
+    const int status = tr.last_response ? tr.last_response->status_code : 0;
+    if (status >= 200 && status != 401 && status != 407) return refused(*num);
+    // A 401 or 407 that got here challenged nothing: its server is as good as silent, and a backup may do
+    // better. The credentials that it refused are of no further use.
+    if (status >= 200) contact_forget_credentials(*num);
     timed_out(*num);
 }
 

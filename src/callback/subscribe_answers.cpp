@@ -50,7 +50,7 @@ void subscribe_answered(osip_transaction_t& tr, const osip_message_t& response) 
     if (!acc) return;
     if (response.status_code == 200) {
         subscribed(*acc, response);
-    } else if (is_challenge(response.status_code) && acc->i_sub_auth_count++ < MAX_AUTH_RETRIES) {
+    } else if (is_challenge(response) && acc->i_sub_auth_count++ < MAX_AUTH_RETRIES) {
         build_subscribe_msg_with_auth(*tr.orig_request, response, *acc);
     }
 }

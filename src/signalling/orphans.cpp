@@ -70,7 +70,7 @@ void orphan_keep_invite(const call& c, osip_transaction_t& invite, osip_transact
 void orphan_bye_answered(osip_transaction_t& tr, const osip_message_t& response) {
     orphan_request* bye = find(&alias::bye_trans, tr);
     if (!bye) return;
-    const bool again = is_challenge(response.status_code) && ++bye->i_auth_count <= MAX_AUTH_RETRIES;
+    const bool again = is_challenge(response) && ++bye->i_auth_count <= MAX_AUTH_RETRIES;
     bye->trans = again ? build_bye_msg_with_auth(*tr.orig_request, response, *bye->contact) : nullptr;
 }
 

@@ -47,6 +47,12 @@ digest_uri form_for(const call* c) {
 
 }  // namespace
 
+bool is_challenge(const osip_message_t& response) {
+    const bool asks = response.status_code == 401 || response.status_code == 407;
+    return asks && (first_item<osip_www_authenticate_t>(response.www_authenticates) ||
+                    first_item<osip_proxy_authenticate_t>(response.proxy_authenticates));
+}
+
 authorization_ptr create_auth(const osip_www_authenticate_t* challenge, const osip_message_t& request,
                               const contact& num, digest_uri form) {
     if (!challenge) return nullptr;

@@ -26,8 +26,8 @@ void copy_call_authorization(const call& c, osip_message_t& request);
 // How often in a row a request is sent again with credentials.
 constexpr int MAX_AUTH_RETRIES = 5;
 
-inline bool is_challenge(int status) {
-    return status == 401 || status == 407;
-}
+// A 401 or 407 that says how to authenticate. One without WWW-Authenticate or Proxy-Authenticate can be
+// answered with nothing (RFC 3261 section 22), and so is a refusal like any other.
+bool is_challenge(const osip_message_t& response);
 
 }  // namespace qnz

@@ -123,6 +123,42 @@ TEST_F(CallChallenge, TheSixthInARowFailsTheCall) {
     gateway.expect_exactly("1 close");
 }
 
+// Without a challenge there is nothing to answer, and the request has simply been refused.
+TEST_F(CallChallenge, ABare401Or407IsARefusal) {
+    start_registered();
+    int session = 0;
+    for (const int status : {401, 407}) {
+        SCOPED_TRACE(status);
+        auto callee = call_out();
+        callee.reply(status);
+        callee.expect("ACK");
+        callee.expect_nothing();
+        handset.expect_exactly("display LINE BUSY", "bz", "CDR O 200 \"\" 0 0");
+        gateway.expect_exactly(std::to_string(++session) + " close");
+        handset.hang_up();
+        forget_texts();
+    }
+
+    // A retrieve that fails so ends the call, as other refusals do.
+    auto callee = connect_outgoing();
+    handset.send(":hold");
+    callee.accept("INVITE");
+    handset.send(":hold");
+    callee.expect("INVITE");
+    callee.reply(407);
+    callee.expect("ACK");
+    callee.accept("BYE");
+    handset.expect("display CALL END", "bz");
+    handset.hang_up();
+    forget_texts();
+
+    auto caller = connect_incoming();
+    handset.hang_up();
+    caller.expect("BYE");
+    caller.reply(401);
+    caller.expect_nothing();
+}
+
 TEST_F(CallChallenge, ACancelNamesTheRepeatedInvite) {
     start_registered();
     auto callee = call_out();

@@ -61,6 +61,24 @@ TEST_F(FailingRegistration, IsReportedLostAtTheSecondRefusalOfAnyKind) {
     }
 }
 
+// A 401 or 407 without a challenge gives nothing to answer: the server is as good as silent.
+TEST_F(FailingRegistration, TakesABare401Or407ForATimeOut) {
+    sip_text request = refresh();
+    for (const int status : {401, 407}) {
+        SCOPED_TRACE(status);
+        challenge(request);
+        far_end.reply(far_end.expect("REGISTER"), status);
+        request = expect_after(TIMER_K + RETRY_INTERVAL, "REGISTER");
+        EXPECT_EQ(request.header("Authorization"), "");
+        handset.expect_nothing();
+
+        far_end.reply(request, status);
+        far_end.reply(expect_after(TIMER_K + RETRY_INTERVAL, "REGISTER"), 200);
+        handset.expect_exactly("RSIP", "SVRD0", "SVRD0");
+        request = expect_after(150s, "REGISTER");
+    }
+}
+
 TEST_F(FailingRegistration, ReportsEveryThird403ToAUserWhoLogsIn) {
     sip_text request = first_register({"--login-logout"});
     const auto forbid = [&] {

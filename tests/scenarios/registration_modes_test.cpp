@@ -65,6 +65,12 @@ TEST_F(BackupServer, IsNotStartedByARefusal) {
     backup.expect_nothing();
 }
 
+TEST_F(BackupServer, TakesOverFromAPrimaryThatAsksForCredentialsWithoutAChallenge) {
+    far_end.reply(first_register({"--backup_svr"}), 401);
+    backup.reply(expect_after(TIMER_K, "REGISTER", backup), 200);
+    handset.expect_exactly("SVRD1", "SVRD1");
+}
+
 TEST_F(BackupServer, HidesTheRefusalsOfThePrimary) {
     fail_over();
     far_end.answers["REGISTER"] = 403;

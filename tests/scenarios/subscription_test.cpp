@@ -72,7 +72,7 @@ TEST_F(Subscription, BacksOffByTenSecondsAtATimeAndInTheEndForAnHour) {
     first_subscribe();
     sip_text request = expect_after(TIMER_F + 10s, "SUBSCRIBE");
     for (int failures = 2; failures <= 31; ++failures) {
-        far_end.reply(request, std::array{202, 302, 489, 500}[failures % 4]);
+        far_end.reply(request, std::array{202, 302, 489, 500, 401, 407}[failures % 6]);
         request = expect_after(TIMER_K + (failures < 30 ? failures * 10s : 1h), "SUBSCRIBE");
     }
     grant(request, 100);
