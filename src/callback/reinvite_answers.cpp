@@ -57,12 +57,14 @@ void reinvite_accepted(call& c, const osip_message_t& response) {
 
 void reinvite_failed(call& c, int status) {
     const bool declined = status == NOT_ACCEPTABLE_HERE;
-    if (c.reinv_pending == REINVITE_T38 && (declined || !is_current(c))) return_to_audio(c);
+    // A redirection of a re-INVITE is not followed, and leaves the session as it was (RFC 3261 section 14.1).
+    const bool redirected = status >= 300 && status < 400;
+    if (c.reinv_pending == REINVITE_T38 && (declined || redirected || !is_current(c))) return_to_audio(c);
 
     // The offer that waited makes the failed one irrelevant.
     const bool superseded = c.reinv_next.has_value();
     if (call_reinvite_done(c) != 0) return give_up(c);
-    if (superseded) return;
+    if (superseded || redirected) return;
 
     if (!declined) return give_up(c);
     line& ln = line_of(c);

@@ -117,6 +117,33 @@ TEST_F(Hold, ARefusedRetrieveEndsTheCall) {
     gateway.expect_exactly("1 close");
 }
 
+// A redirection is no refusal of the session, which stays as it was (RFC 3261 section 14.1).
+TEST_F(Hold, ARedirectedHoldOrRetrieveKeepsTheCall) {
+    auto bob = connect_incoming();
+    for (const int status : {302, 380}) {
+        SCOPED_TRACE(status);
+        handset.send(":hold");
+        bob.expect("INVITE");
+        bob.reply(status, {{"Contact: <sip:elsewhere@127.0.0.1:9>"}});
+        bob.expect("ACK");
+        bob.expect_nothing();
+        handset.expect_exactly("LED:ON", "display HOLDING", "ss");
+
+        handset.send(":hold");
+        bob.expect("INVITE");
+        bob.reply(status, {{"Contact: <sip:elsewhere@127.0.0.1:9>"}});
+        bob.expect("ACK");
+        bob.expect_nothing();
+        handset.expect_exactly("ss", "callstate 200,Bob,0", "SCRI", "LED:OFF");
+        gateway.expect_exactly("1 enable off", "1 enable on");
+    }
+    // The next offer is taken as any other.
+    handset.send(":hold");
+    accept_hold(bob);
+    bob.hang_up();
+    handset.expect("bz", "display CALL END");
+}
+
 TEST_F(Hold, AGatewayThatRefusesLeavesTheCallWhereItWas) {
     auto bob = connect_incoming();
     for (auto accept : {&Hold::accept_hold, &Hold::accept_retrieve}) {
