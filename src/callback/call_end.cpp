@@ -17,31 +17,8 @@
 namespace qnz {
 namespace {
 
-bool is_queued(const call& c) {
-    return klist_search_ex(line_of(c).calls, c, call_simple_cmp) != nullptr;
-}
-
 void terminate_invite(call& c) {
     if (c.phase == call_phase::alerting && call_unanswer(c, 487) < 0) LOG("build_response 487 error!");
-}
-
-// Tells the line, if the call is one of its own, and makes sure that the call goes.
-void release_call(call& c) {
-    line& ln = line_of(c);
-    const weak_ref<call> alive(&c);
-    if (is_current(c)) {
-        line_change_state(ln, LNE_CALL_END);
-    } else if (is_queued(c)) {
-        call_close_media(c);
-        const bool line_shows_the_end = ln.state == LS_HOLDING && c.i_pending != PENDING_WAITING;
-        if (line_shows_the_end) {
-            call_hang_up(c);
-        } else {
-            call_take(c);
-        }
-        line_change_state(ln, LNE_REFRESH);
-    }
-    if (alive) call_take(c);
 }
 
 void report_missed_call(const call& c) {
@@ -74,7 +51,7 @@ void end_transfer_call(ct_session& session, const osip_message_t& bye) {
     const weak_ref<call> c = is_first ? session.first_call : session.second_call;
     if (!mark_ended_by_peer(*c)) return;
     ct_session_raise(session, is_first ? CT_EV_FIRST_CALL_END : CT_EV_SECOND_CALL_END);
-    if (c) release_call(*c);
+    if (c) call_release(*c);
 }
 
 }  // namespace
@@ -84,7 +61,7 @@ int waiting_call_timer(call& c) {
     LOG("incoming call no response!");
     call_unanswer(c, 408);
     report_missed_call(c);
-    release_call(c);
+    call_release(c);
     return 0;
 }
 
@@ -95,7 +72,7 @@ void nist_cancel_received(int /*type*/, osip_transaction_t& tr, osip_message_t& 
     // A call whose 200 crossed the CANCEL stays established, and so goes with a BYE.
     terminate_invite(*c);
     if (c->i_pending == PENDING_WAITING) report_missed_call(*c);
-    release_call(*c);
+    call_release(*c);
 }
 
 void nist_bye_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
@@ -106,7 +83,7 @@ void nist_bye_received(int /*type*/, osip_transaction_t& tr, osip_message_t& req
     if (session) {
         end_transfer_call(*session, request);
     } else if (c && mark_ended_by_peer(*c)) {
-        release_call(*c);
+        call_release(*c);
     }
 }
 

@@ -78,7 +78,7 @@ int send_msg(osip_transaction_t& tr, osip_message_t& msg, host_port destination)
     phone& ph = phone_of(tr);
     LOG("Sending Message to %s:%d:\n%s", destination.host.c_str(), destination.port, datagram->c_str());
     msg_send(app_of(ph), *datagram, destination);
-    if (tr.ctx_type == IST) resend_invite_answer(ph, msg, destination);
+    if (tr.ctx_type == IST && tr.orig_request) resend_invite_answer(ph, *tr.orig_request, msg, destination);
     return 0;
 }
 

@@ -27,6 +27,9 @@ struct stored_msg : obj_header {
 struct resend_msg : stored_msg {
     static constexpr std::string_view type_name = "resend_msg";
     explicit resend_msg(obj_header& owner) : stored_msg(type_name, &owner) {}
+
+    msec period = 0;            // until the next repetition
+    bool sets_up_call = false;  // a 2xx to the INVITE that began the call, which cannot go without its ACK
 };
 
 // An ACK of ours or an answered INVITE, by which the peer's repetitions are recognised.

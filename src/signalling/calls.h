@@ -49,6 +49,11 @@ int call_reinvite_done(call& c);
 
 // Sends the BYE, CANCEL or refusal that the call's phase asks for. This is phone.hang_up.
 int call_hang_up(call& c);
+// The call has ended with its peer: tells the line that holds it, and makes sure that the call goes.
+void call_release(call& c);
+// Ends with BYE the call that never acknowledged this 2xx, and tells its line or transfer session as when the
+// peer hangs up (RFC 3261 section 13.3.1.4).
+void call_end_unacknowledged(phone& ph, const osip_message_t& answer);
 // Both hang up, whatever the phase, and destroy the call even when nothing could be sent. Null is -1.
 int phone_bye(phone& ph, std::unique_ptr<call> c);
 int phone_cancel(phone& ph, std::unique_ptr<call> c);

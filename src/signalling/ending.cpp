@@ -41,6 +41,15 @@ int send_bye(call& c) {
     return 0;
 }
 
+bool is_queued(const call& c) {
+    return klist_search_ex(line_of(c).calls, c, call_simple_cmp) != nullptr;
+}
+
+call* session_call_of(const ct_session& session, const osip_message_t& msg) {
+    const bool is_first = session.first_call && call_dialog_uas_cmp(*session.first_call, msg) == 0;
+    return is_first ? session.first_call.get() : session.second_call.get();
+}
+
 int tell_peer(call& c) {
     switch (c.phase) {
     case call_phase::calling:
@@ -69,6 +78,38 @@ int call_hang_up(call& c) {
     c.phase = call_phase::ended;
     c.inv_trans = nullptr;
     return result;
+}
+
+void call_release(call& c) {
+    line& ln = line_of(c);
+    const weak_ref<call> alive(&c);
+    if (is_current(c)) {
+        line_change_state(ln, LNE_CALL_END);
+    } else if (is_queued(c)) {
+        call_close_media(c);
+        const bool line_shows_the_end = ln.state == LS_HOLDING && c.i_pending != PENDING_WAITING;
+        if (line_shows_the_end) {
+            call_hang_up(c);
+        } else {
+            call_take(c);
+        }
+        line_change_state(ln, LNE_REFRESH);
+    }
+    if (alive) call_take(c);
+}
+
+void call_end_unacknowledged(phone& ph, const osip_message_t& answer) {
+    ct_session* session = phone_search_ct_session_by_dialog_uas(ph, answer);
+    call* c = session ? session_call_of(*session, answer) : phone_search_call_by_dialog_uas(ph, answer);
+    if (!c || c->phase != call_phase::established) return;
+    LOG("the answer was never acknowledged, the call ends");
+    if (send_bye(*c) != 0) LOG("bye not sent!");
+    c->phase = call_phase::ended;
+
+    const weak_ref<call> alive(c);
+    if (session)
+        ct_session_raise(*session, session->first_call == c ? CT_EV_FIRST_CALL_END : CT_EV_SECOND_CALL_END);
+    if (alive) call_release(*c);
 }
 
 int phone_bye(phone& ph, std::unique_ptr<call> c) {

@@ -1,18 +1,26 @@
 #include "signalling/resend.h"
 
+#include <algorithm>
+
 #include "core/log.h"
 #include "core/settings.h"
+#include "osip2/timers.h"
 #include "osipparser2/fields.h"
 #include "osipparser2/msg_write.h"
 #include "phone/app.h"
+#include "signalling/calls.h"
 
 namespace qnz {
 namespace {
 
 constexpr msec RINGING_PERIOD = 60'000;
 constexpr msec RINGING_ENDS_EARLY = 10'000;  // before the call is given up as unanswered
-constexpr msec ANSWER_PERIOD = 500;
-constexpr msec KEEP_TIME = 10'000;
+constexpr msec KEEP_INVITE_TIME = 10'000;
+
+// How long either side repeats a 2xx that has no ACK (RFC 3261 sections 13.2.2.4 and 13.3.1.4).
+msec answer_lifetime() {
+    return 64 * osip_timer_settings().retransmit_t1;
+}
 
 template <class Record>
 Record& keep(phone& ph, klist<Record>& list, message_ptr msg, const host_port& destination, msec lifetime) {
@@ -43,13 +51,39 @@ resend_msg* find_ringing(const phone& ph, const osip_message_t& response) {
     });
 }
 
-void repeat(phone& ph, const osip_message_t& response, const host_port& destination, msec period,
-            msec lifetime) {
+resend_msg* repeat(phone& ph, const osip_message_t& response, const host_port& destination, msec period,
+                   msec lifetime) {
     LOG("the message is INVITE");
     message_ptr copy = clone(&response);
-    if (!copy) return;
+    if (!copy) return nullptr;
     resend_msg& record = keep(ph, ph.resend_msgs, std::move(copy), destination, lifetime);
+    record.period = period;
     ktimer_set(timers_of(ph), period, transport_resend, record);
+    return &record;
+}
+
+int resend_ringing(resend_msg& record) {
+    if (clock_now() > record.deadline) {
+        LOG("timeout!");
+        return 0;
+    }
+    send_stored(record);
+    return 1;
+}
+
+// From T1, doubled up to T2 (RFC 3261 section 13.3.1.4). The last wait ends on the deadline, when a call that
+// has not acknowledged its answer is ended.
+int resend_answer(resend_msg& record) {
+    if (clock_now() >= record.deadline) {
+        LOG("timeout!");
+        if (record.sets_up_call) call_end_unacknowledged(phone_of(record), *record.message);
+        return 0;
+    }
+    send_stored(record);
+    record.period = std::min(2 * record.period, osip_timer_settings().retransmit_t2);
+    ktimer_set(timers_of(record), std::min(record.period, record.deadline - clock_now()), transport_resend,
+               record);
+    return 0;
 }
 
 }  // namespace
@@ -71,23 +105,23 @@ int msg_send(app& ap, std::string_view data, const host_port& destination) {
     return ksock_sendto(ap.socks, ap.phone.sock, data, make_sockaddr_in(*address, destination.port));
 }
 
-void resend_invite_answer(phone& ph, const osip_message_t& response, const host_port& destination) {
+void resend_invite_answer(phone& ph, const osip_message_t& invite, const osip_message_t& response,
+                          const host_port& destination) {
     resend_msg* ringing = find_ringing(ph, response);
     // The transaction sends its 180 again for each repetition of the INVITE.
     if (response.status_code == SIP_RINGING && !ringing) {
         repeat(ph, response, destination, RINGING_PERIOD, unanswer_exp - RINGING_ENDS_EARLY);
     }
     if (response.status_code >= SIP_OK) klist_delete(ph.resend_msgs, ringing);
-    if (MSG_IS_STATUS_2XX(&response)) repeat(ph, response, destination, ANSWER_PERIOD, KEEP_TIME);
+    if (!MSG_IS_STATUS_2XX(&response)) return;
+    resend_msg* answer =
+        repeat(ph, response, destination, osip_timer_settings().retransmit_t1, answer_lifetime());
+    // A re-INVITE that goes unacknowledged leaves the call as it was.
+    if (answer) answer->sets_up_call = tag_of(invite.to).empty();
 }
 
 int transport_resend(resend_msg& record) {
-    if (clock_now() > record.deadline) {
-        LOG("timeout!");
-        return 0;
-    }
-    send_stored(record);
-    return 1;
+    return MSG_IS_STATUS_2XX(record.message.get()) ? resend_answer(record) : resend_ringing(record);
 }
 
 int rerecv_send(rerecv_msg& record) {
@@ -96,11 +130,11 @@ int rerecv_send(rerecv_msg& record) {
 }
 
 void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination) {
-    if (ack) rerecv_send(keep(ph, ph.rerecv_msgs, std::move(ack), destination, KEEP_TIME));
+    if (ack) rerecv_send(keep(ph, ph.rerecv_msgs, std::move(ack), destination, answer_lifetime()));
 }
 
 void rerecv_remember_invite(phone& ph, const osip_message_t& invite) {
-    keep(ph, ph.rerecv_msgs, nullptr, {}, KEEP_TIME).invite_text = to_text(&invite);
+    keep(ph, ph.rerecv_msgs, nullptr, {}, KEEP_INVITE_TIME).invite_text = to_text(&invite);
 }
 
 }  // namespace qnz

@@ -19,14 +19,15 @@ std::optional<std::string> cal_message_len(osip_message_t& msg);
 int msg_send(app& ap, std::string_view data, const host_port& destination);
 
 // Is told every answer sent to an INVITE. Repeats a 180 or a 2xx; a final answer ends the repetition of the
-// 180.
-void resend_invite_answer(phone& ph, const osip_message_t& response, const host_port& destination);
+// 180. A call whose INVITE never acknowledges its 2xx is ended.
+void resend_invite_answer(phone& ph, const osip_message_t& invite, const osip_message_t& response,
+                          const host_port& destination);
 
 // Send a kept message once more. The first is the timer of its record.
 int transport_resend(resend_msg& record);
 int rerecv_send(rerecv_msg& record);
 
-// Sends the ACK now, and again for each repetition of its 2xx.
+// Sends the ACK now, and again for each repetition of its 2xx for as long as the peer may repeat it.
 void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination);
 
 // Has repetitions of an answered INVITE dropped.

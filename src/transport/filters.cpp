@@ -70,11 +70,11 @@ void sweep_resend_msgs(phone& ph) {
     }
 }
 
-// All are kept equally long, and the oldest is the last.
+// An ACK is kept longer than an INVITE.
 void sweep_rerecv_msgs(phone& ph) {
-    while (!ph.rerecv_msgs.empty() && rerecv_msg_timeout_cmp(*klist_last(ph.rerecv_msgs), clock_now()) == 0) {
+    while (const rerecv_msg* record = klist_search_ex(ph.rerecv_msgs, clock_now(), rerecv_msg_timeout_cmp)) {
         LOG("find rerecv timeout item!");
-        klist_pop_back(ph.rerecv_msgs);
+        klist_delete(ph.rerecv_msgs, record);
         LOG("Delete 1 message!");
     }
 }

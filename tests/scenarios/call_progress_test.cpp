@@ -143,11 +143,16 @@ TEST_F(CallProgress, EachRepeatedAnswerGetsTheSameAck) {
     expect_connected();
     gateway.forget();
 
-    advance(500ms);
+    // For as long as the peer may repeat it, 64 T1 (RFC 3261 section 13.2.2.4).
+    for (const std::chrono::milliseconds at : {500ms, 1500ms, 20000ms, 31000ms, 32000ms}) {
+        advance(at - std::chrono::milliseconds(clock.now() - ack.time));
+        far_end.send(ok);
+    }
+    EXPECT_THAT(far_end.arrivals(ack), ElementsAre(0, 500, 1500, 20'000, 31'000, 32'000));
+    advance(1ms);
     far_end.send(ok);
-    advance(1s);
-    far_end.send(ok);
-    EXPECT_THAT(far_end.arrivals(ack), ElementsAre(0, 500, 1500));
+    EXPECT_THAT(far_end.arrivals(ack), ElementsAre(0, 500, 1500, 20'000, 31'000, 32'000));
+    EXPECT_TRUE(daemon().phone.rerecv_msgs.empty());
     callee.expect_nothing();
     handset.expect_nothing();
     gateway.expect_nothing();

@@ -288,29 +288,55 @@ TEST_F(IncomingCall, RingsOnceHoweverOftenItsInviteIsRepeated) {
     const sip_text ok = caller.expect(200);
     forget_texts();
     far_end.send(caller.dialog().sent_invite);
-    advance(1200ms);
+    advance(1600ms);
     caller.ack();
     advance(3min);
-    EXPECT_THAT(far_end.arrivals(ok), ElementsAre(0, 500, 1000));
+    EXPECT_THAT(far_end.arrivals(ok), ElementsAre(0, 500, 1500));
     caller.expect_nothing();
     handset.expect_nothing();
     gateway.expect_nothing();
 }
 
-// Behind a NAT the ACK often goes astray while the audio flows.
-TEST_F(IncomingCall, OutlivesAnAnswerThatIsNeverAcknowledged) {
+// The answer is repeated from T1, doubled up to T2, for 64 T1; then the call is ended (RFC 3261 section
+// 13.3.1.4) as if the caller had hung up.
+TEST_F(IncomingCall, EndsWithByeWhenItsAnswerIsNeverAcknowledged) {
     start_registered();
     auto caller = ring();
     handset.lift();
     const sip_text ok = caller.expect(200);
+    forget_texts();
     caller.request("ACK", {{"CSeq: 1 ACK", "To: <sip:100@host>;tag=fork"}});
-    advance(2min);
-    EXPECT_EQ(far_end.arrivals(ok).back(), 10'000);
-    EXPECT_THAT(far_end.arrivals(ringing), ElementsAre(0));
+    advance(31999ms);
     caller.expect_nothing();
+    handset.expect_nothing();
 
-    handset.hang_up();
+    advance(1ms);
     caller.accept("BYE");
+    EXPECT_THAT(far_end.arrivals(ok),
+                ElementsAre(0, 500, 1500, 3500, 7500, 11500, 15500, 19500, 23500, 27500, 31500));
+    EXPECT_THAT(far_end.arrivals(ringing), ElementsAre(0));
+    handset.expect_exactly("bz", "display CALL END",
+                           "CDR I 200 \"Bob\" " + std::to_string(clock.wall() - 32) + " 32");
+    gateway.expect_exactly("1 close");
+    advance(2min);
+    caller.expect_nothing();
+}
+
+TEST_F(IncomingCall, StaysWhenItsAnswerIsAcknowledgedLate) {
+    start_registered();
+    auto caller = ring();
+    handset.lift();
+    const sip_text ok = caller.expect(200);
+    forget_texts();
+    advance(31s);
+    caller.ack();
+    advance(2min);
+    EXPECT_EQ(far_end.arrivals(ok).back(), 27'500);
+    caller.expect_nothing();
+    handset.expect_nothing();
+
+    caller.hang_up();
+    handset.expect("bz", "display CALL END");
 }
 
 TEST_F(IncomingCall, IsGivenUpByCancelOrByBye) {

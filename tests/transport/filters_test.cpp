@@ -19,24 +19,26 @@ const sip_text ACK{.method = "ACK", .to = INVITE.answer(200).to};
 class Filters : public transport_rig {
 protected:
     void answered(int status, const sip_text& invite = INVITE) {
-        resend_invite_answer(ph, *invite.answer(status).message(), far_address());
+        resend_invite_answer(ph, *invite.message(), *invite.answer(status).message(), far_address());
     }
 };
 
-TEST_F(Filters, A200IsRepeatedUntilItsOwnAckOrForTenSeconds) {
+// From T1, doubled up to T2, for 64 T1.
+TEST_F(Filters, A200IsRepeatedUntilItsOwnAckOrFor32Seconds) {
     answered(200);
-    EXPECT_THAT(run(1'000), ElementsAre(StartsWith("SIP/2.0 200"), StartsWith("SIP/2.0 200")));
+    EXPECT_THAT(run(1'500), ElementsAre(StartsWith("SIP/2.0 200"), StartsWith("SIP/2.0 200")));
     for (auto field : {&sip_text::to, &sip_text::from, &sip_text::call_id}) {
         sip_text other = ACK;
         other.*field += "x";
         receive(other.text());
     }
-    EXPECT_THAT(run(500), SizeIs(1));
+    EXPECT_THAT(run(2'000), SizeIs(1));
     receive(ACK.text());
-    EXPECT_THAT(run(1'000), IsEmpty());
+    EXPECT_THAT(run(10'000), IsEmpty());
 
     answered(200);
-    EXPECT_THAT(run(20'000), SizeIs(20));
+    EXPECT_THAT(run(31'500), SizeIs(10));
+    EXPECT_THAT(run(60'000), IsEmpty());
     receive(ACK.text());
     EXPECT_TRUE(ph.resend_msgs.empty());
 }
@@ -59,7 +61,8 @@ TEST_F(Filters, A180IsRepeatedEveryMinuteUntilAFinalAnswerOrCancel) {
     EXPECT_EQ(transactions(), 1) << "the CANCEL goes on";
 }
 
-TEST_F(Filters, RepetitionsOfThePeerAreAbsorbedForTenSeconds) {
+// An INVITE is repeated only until it has its answer, but a 2xx for as long as it has no ACK.
+TEST_F(Filters, RepetitionsOfThePeerAreAbsorbedForAsLongAsItMayRepeat) {
     rerecv_send_ack(ph, ACK.message(), far_address());
     // As the transaction kept it: with the source that the transport noted in its Via.
     const auto invite = INVITE.message();
@@ -75,9 +78,13 @@ TEST_F(Filters, RepetitionsOfThePeerAreAbsorbedForTenSeconds) {
     EXPECT_EQ(transactions(), 1);
 
     run(100);
-    EXPECT_THAT(receive(INVITE.answer(200).text()), IsEmpty());
+    EXPECT_EQ(receive(INVITE.answer(200).text()), ack);
     receive(INVITE.text());
     EXPECT_EQ(transactions(), 2);
+
+    run(22'000);
+    EXPECT_THAT(receive(INVITE.answer(200).text()), IsEmpty());
+    EXPECT_TRUE(ph.rerecv_msgs.empty());
 }
 
 TEST_F(Filters, SpamMatchesWithinOneLine) {
