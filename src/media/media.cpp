@@ -31,7 +31,8 @@ channel_info channel_of(const call& c, std::optional<media_fmt> fmt, int mode = 
     return {static_cast<std::uint32_t>(c.mg_channel), CHANNEL_TYPE, mode, {}, std::move(fmt)};
 }
 
-int set_channel(const call& c, const channel_info& channel) {
+int set_channel(call& c, const channel_info& channel) {
+    if (channel.channel_mode == CHANNEL_MODE_MEDIA) ++c.channel_settings;
     return mg_set_channel_info(client_of(c), c.mg_session.id(), c.mg_channel, channel);
 }
 
@@ -69,13 +70,42 @@ void set_rtp_and_rtcp(channel_info& channel, mg_address_place rtp, in_addr_t add
     channel.addr[rtp + 1] = make_sockaddr_in(address, static_cast<std::uint16_t>(port + 1));
 }
 
-bool add_remote_addresses(channel_info& channel, phone& ph, const call& c, const sdp_media_t* media) {
+int position_of(const sdp_ptr& sdp, const sdp_media_t* media) {
+    int pos = 0;
+    for (const sdp_media_t& line : media_lines(sdp.get())) {
+        if (&line == media) return pos;
+        ++pos;
+    }
+    return -1;
+}
+
+// When a name server answers for the peer's host, the channel leaves the stand-in for that address: unless
+// the call has ended, its description names another place, or its channel was set anew since.
+resolved_callback point_channel_later(call& c, const sdp_media_t* media, host_port remote) {
+    // The setting that is about to use the stand-in.
+    const int setting = c.channel_settings + 1;
+    return [c = weak_ref<call>(&c), pos = position_of(c.remote_sdp, media), remote = std::move(remote),
+            setting](in_addr_t address) {
+        if (!c || c->channel_settings != setting) return;
+        const auto now = endpoint_of(c->remote_sdp, media_at(c->remote_sdp.get(), pos));
+        if (!now || !iequals(now->host, remote.host) || now->port != remote.port) return;
+        LOG("%s is %s", remote.host.c_str(), ipv4_text(address).c_str());
+        channel_info channel = channel_of(*c, std::nullopt);
+        set_rtp_and_rtcp(channel, MG_REMOTE_RTP, address, remote.port);
+        set_channel(*c, channel);
+    };
+}
+
+// Must be the last step before the channel is set.
+bool add_remote_addresses(channel_info& channel, phone& ph, call& c, const sdp_media_t* media) {
     const auto remote = endpoint_of(c.remote_sdp, media);
     if (!remote) return false;
     const media_fmt& fmt = *channel.fmt;
     LOG("addr:%s  port:%d  type:%d type_name:%s rate:%d", remote->host.c_str(), remote->port,
         fmt.payload_type, fmt.name.c_str(), static_cast<int>(fmt.clock_rate));
-    set_rtp_and_rtcp(channel, MG_REMOTE_RTP, sdp_c_addr_resolver(ph, remote->host, c.alias), remote->port);
+    const in_addr_t address =
+        sdp_c_addr_resolver(ph, remote->host, c.alias, point_channel_later(c, media, *remote));
+    set_rtp_and_rtcp(channel, MG_REMOTE_RTP, address, remote->port);
     return true;
 }
 
@@ -110,6 +140,13 @@ channel_info t38_channel_of(const call& c, const sdp_message_t& sdp, int flag) {
     t38_fmt.bit_rate = static_cast<std::uint32_t>(flag);
     t38_fmt.clock_rate = 1;
     return channel_of(c, std::move(t38_fmt));
+}
+
+// The account's proxy, when it is known without asking.
+in_addr_t stand_in_for(const resolver& res, const alias* acc) {
+    if (!acc) return 0;
+    const std::string_view proxy = text_before(acc->s_proxy, ':');
+    return parse_ipv4(proxy).value_or(resolver_lookup(res, proxy));
 }
 
 }  // namespace
@@ -177,8 +214,10 @@ int phone_set_t38_channel_info(phone& ph, call& c, int flag) {
     set_crypt_session_attrs(c);
     channel_info channel = t38_channel_of(c, *c.remote_sdp, flag);
     LOG("name:%s", channel.fmt->name.c_str());
-    if (!add_remote_addresses(channel, ph, c, image_line(c.remote_sdp))) return failed();
+    const sdp_media_t* remote = image_line(c.remote_sdp);
+    if (!endpoint_of(c.remote_sdp, remote)) return failed();
     if (!add_local_addresses(channel, c, image_line(c.local_sdp))) return failed();
+    add_remote_addresses(channel, ph, c, remote);
     c.i_t38 = false;
     if (set_channel(c, channel) != 0) return failed();
     LOG_CHECKPOINT();
@@ -250,14 +289,27 @@ int call_send_dtmf_event(call& c, char digit) {
                          {MG_EVENT_DTMF, c.mg_session.id(), static_cast<std::uint32_t>(c.mg_channel), data});
 }
 
-in_addr_t sdp_c_addr_resolver(phone& ph, std::string_view address, const alias* acc) {
+in_addr_t sdp_c_addr_resolver(phone& ph, std::string_view address, const alias* acc,
+                              resolved_callback resolved) {
+    if (const auto dotted = parse_ipv4(address)) return *dotted;
+    resolver& res = app_of(ph).resolver;
+    if (const in_addr_t cached = resolver_lookup(res, address)) return cached;
+    LOG("resolving %.*s", SV_ARG(address));
+    resolver_go(
+        res, address,
+        [name = std::string(address), resolved = std::move(resolved)](std::optional<in_addr_t> found) {
+            if (!found) return LOG("get server domain %s error!", name.c_str());
+            resolved(*found);
+        });
+    return stand_in_for(res, acc);
+}
+
+in_addr_t sdp_c_addr_resolver_wait(phone& ph, std::string_view address, const alias* acc) {
     if (const auto dotted = parse_ipv4(address)) return *dotted;
     resolver& res = app_of(ph).resolver;
     if (const auto found = resolver_instant_go(res, address, NAME_LOOKUP_TIMEOUT)) return *found;
     LOG("get server domain %.*s error!", SV_ARG(address));
-    if (!acc) return 0;
-    const std::string_view proxy = text_before(acc->s_proxy, ':');
-    return parse_ipv4(proxy).value_or(resolver_lookup(res, proxy));
+    return stand_in_for(res, acc);
 }
 
 }  // namespace qnz

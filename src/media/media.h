@@ -3,6 +3,7 @@
 
 #include <netinet/in.h>
 
+#include <functional>
 #include <string_view>
 
 #include "mg/mgproto.h"
@@ -39,7 +40,16 @@ int phone_enable_media_conf(phone& ph, call& c);
 // Has the gateway play one key as a telephone event.
 int call_send_dtmf_event(call& c, char digit);
 
-// In network order; 0 when neither the name nor the account's proxy resolves. May block for 5 s.
-in_addr_t sdp_c_addr_resolver(phone& ph, std::string_view address, const alias* acc);
+// Gets the address of a name, in network order.
+using resolved_callback = std::function<void(in_addr_t)>;
+
+// In network order: a dotted address, else the cached one. A name that is neither stands for the account's
+// proxy (0 without one) until a name server answers; then `resolved` gets its address. Never waits, since the
+// name comes from a peer.
+in_addr_t sdp_c_addr_resolver(phone& ph, std::string_view address, const alias* acc,
+                              resolved_callback resolved);
+
+// The same for a name of our own configuration, waiting up to 5 s for the answer in place of the callback.
+in_addr_t sdp_c_addr_resolver_wait(phone& ph, std::string_view address, const alias* acc);
 
 }  // namespace qnz

@@ -97,6 +97,8 @@ struct call : obj_header {
     deferred_media media_at_ack = deferred_media::none;
     gateway_session mg_session;
     int mg_channel = 0;
+    // Counts the settings of the channel's codec and places, so that a late name lookup knows its own.
+    int channel_settings = 0;
     int dtmf_pt;
     int i_dtmf_type = 0;  // a dtmf_type; 0 follows gi_outband_dtmf_type
     int vos_ref = 0;

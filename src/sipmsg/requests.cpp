@@ -55,7 +55,7 @@ message_ptr new_server_request(contact& num, std::string_view method, std::strin
 
 // Some registrars want an address where the domain would be.
 std::string registration_host(const alias& acc, std::string_view domain) {
-    const in_addr_t address = gi_reg_mode == 1 ? sdp_c_addr_resolver(phone_of(acc), domain, &acc) : 0;
+    const in_addr_t address = gi_reg_mode == 1 ? sdp_c_addr_resolver_wait(phone_of(acc), domain, &acc) : 0;
     return address ? ipv4_text(address) : std::string(domain);
 }
 

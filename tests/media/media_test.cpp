@@ -121,17 +121,20 @@ TEST_F(CallMedia, NamesTheCiphersInOrderAndOutlivesTheirRefusal) {
     EXPECT_THAT(requests(), ElementsAre("1 attr crypt= refused", "1 enable on"));
 }
 
-TEST_F(CallMedia, AHostNameThatDoesNotResolveFallsBackToTheProxy) {
+TEST_F(CallMedia, AHostNameThatIsNotKnownYetStandsForTheProxyWithoutWaiting) {
     klist_push_back(ap.resolver.cache,
                     std::make_unique<lookup_item>(lookup_item{"known.test", htonl(0x7f000003)}));
     const auto resolved = [&](const char* name, const alias* account) {
-        return ipv4_text(sdp_c_addr_resolver(ph, name, account));
+        return ipv4_text(sdp_c_addr_resolver(ph, name, account, [](in_addr_t) {}));
     };
     acc.s_proxy = "127.0.0.4:5070";
+    const msec began = clock.now();
     EXPECT_EQ(resolved("known.test", &acc), "127.0.0.3");
     EXPECT_EQ(resolved("0.0.0.0", &acc), "0.0.0.0");
     EXPECT_EQ(resolved("unknown.test", &acc), "127.0.0.4");
     EXPECT_EQ(resolved("unknown.test", nullptr), "0.0.0.0");
+    EXPECT_EQ(clock.now(), began);
+    EXPECT_EQ(ap.resolver.waits.count(), 2);
 }
 
 TEST_F(GatewayWatch, RetriesEverySecondUntilTheGatewayAnswers) {
