@@ -146,6 +146,17 @@ void p2p_send_dumy_login_state(app& ap) {
     if (gi_p2p == P2P_WITHOUT_SERVER && first) line_ui_cmd(*first->lines.begin(), "SVRD2");
 }
 
+// Nothing registers point to point, so a line that waits for its first registration is moved on as that
+// would move it.
+void p2p_start_lines(app& ap) {
+    if (gi_p2p != P2P_WITHOUT_SERVER) return;
+    for (group& grp : ap.phone.groups) {
+        for (line& ln : grp.lines) {
+            if (ln.state == LS_START_IN_PROGRESS) line_change_state(ln, LNE_CONNECT);
+        }
+    }
+}
+
 void osip_transaction_loop(osip_t& osip) {
     osip_ict_execute(osip);
     osip_nict_execute(osip);
@@ -197,6 +208,7 @@ int app_init(app& ap, const cmd_config& config, const resolver_files& files) {
     if (phone_create_socket(ph, ap.socks) < 0) return -1;
     phone_set_timer(ph);
     p2p_send_dumy_login_state(ap);
+    p2p_start_lines(ap);
     ksock_register(ap.socks, ap.resolver.fd.get(), resolv_send, resolv_recv, resolv_error, ap.resolver);
     return 0;
 }

@@ -132,6 +132,27 @@ TEST_F(Mode2, DialsAtOnceWithoutAHeldCall) {
                            "LED:OFF", "CDR O 300 \"\" 0 0");
 }
 
+TEST_F(Mode2, IsReadyAtOncePointToPoint) {
+    store["SIP_CONTACT0_DISABLE"] = store["SIP_P2P_ENABLE"] = "1";
+    start({"--mode", "2", "--newui"});
+    handset.expect("SVRD2", state("IDLE", ""));
+    advance(1s);
+
+    handset.dial("200@" + far_end.address());
+    auto callee = far_end.expect_invite("200");
+    handset.hang_up();
+    callee.accept("CANCEL");
+    forget_texts();
+
+    auto caller = far_end.invite("100");
+    caller.expect(180);
+    handset.expect_exactly("T_OB_DTMF 0", state("RINGING", "nunmber: 200\nname: Bob\n"));
+    handset.lift();
+    caller.expect(200);
+    caller.ack();
+    caller.hang_up();
+}
+
 TEST_F(Mode2, HasStatesOfItsOwnUntilItIsRegistered) {
     start({"--mode", "2", "--newui"});
     handset.forget();
