@@ -195,6 +195,7 @@ int app_init(app& ap, const cmd_config& config, const resolver_files& files) {
     phone& ph = ap.phone;
     line_state_handle = &line_state_handle_for(gi_omode);
     phone_set_callback(ph);
+    if (files.port) ap.resolver.server_port = *files.port;
     if (resolver_start(ap.resolver, files.conf, files.hosts) < 0) {
         LOG("resolver start error!");
         return -1;

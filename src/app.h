@@ -1,7 +1,9 @@
 // The start-up order and the main loop.
 #pragma once
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/cmdline.h"
@@ -13,6 +15,7 @@ namespace qnz {
 struct resolver_files {
     std::string conf = "/etc/resolv.conf";
     std::string hosts = "/etc/hosts";
+    std::optional<std::uint16_t> port;  // of the name servers, when it is not 53
 };
 
 // Reads the store's timer keys and hands them to the SIP layers.

@@ -35,10 +35,11 @@ void device::start_registered(const std::string& registrar, const std::string& m
     gateway.expect("info");
 }
 
-void device::start_with(command_line options, const std::string& store) {
+void device::start_with(command_line options, const std::string& store, command_line environment) {
     options.insert(options.begin(),
                    {QNZ_DAEMON, "--mg", gateway_port_.endpoint(), "--lport", sip_port.text()});
-    daemon.start(options, {"QNZSIP_SYSCFG=" + daemon.dir.write("store", store)});
+    environment.push_back("QNZSIP_SYSCFG=" + daemon.dir.write("store", store));
+    daemon.start(options, environment);
 }
 
 std::string device::rtp_endpoint(int session) const {

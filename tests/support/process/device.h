@@ -40,7 +40,7 @@ public:
     void start_point_to_point();
     void start_registered(const std::string& registrar, const std::string& more_keys = "");
     // With nothing but the gateway, the SIP port and these options. Does not wait.
-    void start_with(command_line options, const std::string& store = "");
+    void start_with(command_line options, const std::string& store = "", command_line environment = {});
 
     // What to dial for it point to point.
     std::string address() const { return number + "@" + sip_port.endpoint(); }
