@@ -79,20 +79,25 @@ int position_of(const sdp_ptr& sdp, const sdp_media_t* media) {
     return -1;
 }
 
-// When a name server answers for the peer's host, the channel leaves the stand-in for that address: unless
-// the call has ended, its description names another place, or its channel was set anew since.
+// The channel leaves the stand-in for the peer's address, unless its description names another place by now,
+// or the channel was set anew since.
+void point_channel_at(call& c, int setting, int pos, const host_port& remote, in_addr_t address) {
+    if (c.channel_settings != setting) return;
+    const auto now = endpoint_of(c.remote_sdp, media_at(c.remote_sdp.get(), pos));
+    if (!now || !iequals(now->host, remote.host) || now->port != remote.port) return;
+    LOG("%s is %s", remote.host.c_str(), ipv4_text(address).c_str());
+    channel_info channel = channel_of(c, std::nullopt);
+    set_rtp_and_rtcp(channel, MG_REMOTE_RTP, address, remote.port);
+    set_channel(c, channel);
+}
+
+// For the answer of a name server, which may come after the call has ended.
 resolved_callback point_channel_later(call& c, const sdp_media_t* media, host_port remote) {
     // The setting that is about to use the stand-in.
     const int setting = c.channel_settings + 1;
-    return [c = weak_ref<call>(&c), pos = position_of(c.remote_sdp, media), remote = std::move(remote),
-            setting](in_addr_t address) {
-        if (!c || c->channel_settings != setting) return;
-        const auto now = endpoint_of(c->remote_sdp, media_at(c->remote_sdp.get(), pos));
-        if (!now || !iequals(now->host, remote.host) || now->port != remote.port) return;
-        LOG("%s is %s", remote.host.c_str(), ipv4_text(address).c_str());
-        channel_info channel = channel_of(*c, std::nullopt);
-        set_rtp_and_rtcp(channel, MG_REMOTE_RTP, address, remote.port);
-        set_channel(*c, channel);
+    return [c = weak_ref<call>(&c), setting, pos = position_of(c.remote_sdp, media),
+            remote = std::move(remote)](in_addr_t address) {
+        if (c) point_channel_at(*c, setting, pos, remote, address);
     };
 }
 
@@ -140,6 +145,11 @@ channel_info t38_channel_of(const call& c, const sdp_message_t& sdp, int flag) {
     t38_fmt.bit_rate = static_cast<std::uint32_t>(flag);
     t38_fmt.clock_rate = 1;
     return channel_of(c, std::move(t38_fmt));
+}
+
+void take_lookup(const std::string& name, const resolved_callback& resolved, std::optional<in_addr_t> found) {
+    if (found) return resolved(*found);
+    LOG("get server domain %s error!", name.c_str());
 }
 
 // The account's proxy, when it is known without asking.
@@ -295,12 +305,9 @@ in_addr_t sdp_c_addr_resolver(phone& ph, std::string_view address, const alias* 
     resolver& res = app_of(ph).resolver;
     if (const in_addr_t cached = resolver_lookup(res, address)) return cached;
     LOG("resolving %.*s", SV_ARG(address));
-    resolver_go(
-        res, address,
-        [name = std::string(address), resolved = std::move(resolved)](std::optional<in_addr_t> found) {
-            if (!found) return LOG("get server domain %s error!", name.c_str());
-            resolved(*found);
-        });
+    resolver_go(res, address,
+                [name = std::string(address), resolved = std::move(resolved)](
+                    std::optional<in_addr_t> found) { take_lookup(name, resolved, found); });
     return stand_in_for(res, acc);
 }
 
