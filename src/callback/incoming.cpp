@@ -50,7 +50,6 @@ std::string_view next_body_line(std::string_view& rest) {
     return text;
 }
 
-// A call of a dialog, wherever it is kept: on its line, or with a transfer session in its place.
 call* search_call_by_dialog_uas(const phone& ph, const osip_message_t& request) {
     if (call* c = phone_search_call_by_dialog_uas(ph, request)) return c;
     const ct_session* session = phone_search_ct_session_by_dialog_uas(ph, request);

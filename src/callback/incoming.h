@@ -21,6 +21,9 @@ void set_answer_contact(osip_message_t& response, const alias* acc, const group&
 // The group of the user that the Request-URI names; null after logging why.
 group* addressed_group(const phone& ph, const osip_message_t& request);
 
+// The call of a request's dialog, wherever it is kept: on its line, or with a transfer session in its place.
+call* search_call_by_dialog_uas(const phone& ph, const osip_message_t& request);
+
 // Each gives the status to refuse the INVITE with, or 0 or less when nothing more is to be sent.
 int invite_process(osip_transaction_t& tr, const osip_message_t& invite);
 int reinvite_process(call& c, osip_transaction_t& tr, const osip_message_t& invite);

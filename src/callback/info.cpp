@@ -45,8 +45,11 @@ void report_telephone_event(std::string_view payload, line& ln) {
 }  // namespace
 
 void nist_info_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
-    const call* c = phone_search_call_by_dialog_uas(phone_of(tr), request);
-    answer(tr, c ? 200 : 481);
+    const phone& ph = phone_of(tr);
+    const call* c = phone_search_call_by_dialog_uas(ph, request);
+    // A call that a transfer holds is still in its dialog (RFC 3261 section 12.2.2), though its line no
+    // longer hears of it.
+    answer(tr, c || search_call_by_dialog_uas(ph, request) ? 200 : 481);
     const std::optional<std::string_view> body = body_of(request);
     if (!c || !body) return;
     if (content_type_is(request, "audio", "telephone-event")) {

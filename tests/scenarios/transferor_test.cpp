@@ -319,14 +319,16 @@ TEST_F(Transferor, TakesTheFirstReportOfTryingAsProgress) {
     bob.accept("BYE");
 }
 
-// Soft phones hold the call that they are about to transfer, from their own address.
-TEST_F(Transferor, AnswersTheTransfereesHoldWhileItWaitsForTheReport) {
+// Soft phones hold the call that they are about to transfer, from their own address, and may still send keys.
+TEST_F(Transferor, AnswersTheTransfereesRequestsWhileItWaitsForTheReport) {
     auto bob = refer_bob();
     bob.reply(202);
     gateway.forget();
     bob.reinvite(audio_sdp(4100) + "a=sendonly\r\n");
     EXPECT_THAT(bob.expect(200).body, HasSubstr("m=audio "));
     bob.ack();
+    bob.request("INFO", {{"Content-Type: application/dtmf-relay"}, "Signal=5\r\nDuration=160\r\n"});
+    bob.expect(200);
     handset.expect_nothing();
     EXPECT_THAT(gateway.take(), Not(::testing::Contains(HasSubstr("enable on"))));
 
