@@ -251,9 +251,11 @@ int osip_message_fix_last_via_header(osip_message_t& request, std::string_view s
     osip_via_t* via = top_via(request);
     if (!via || !via->host) return -1;
 
-    if (find_param(via->via_params, "rport") == "")
-        set_param(via->via_params, "rport", std::to_string(source_port));
-    if (via->host != source_ip) set_param(via->via_params, "received", source_ip);
+    // A peer that asks for rport is told its source address too, even where its sent-by names it already
+    // (RFC 3581 section 4); otherwise only an address that differs is noted (RFC 3261 section 18.2.1).
+    const bool asks_rport = find_param(via->via_params, "rport") == "";
+    if (asks_rport) set_param(via->via_params, "rport", std::to_string(source_port));
+    if (asks_rport || via->host != source_ip) set_param(via->via_params, "received", source_ip);
     osip_message_force_update(request);
     return 0;
 }

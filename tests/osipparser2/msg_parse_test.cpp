@@ -124,6 +124,8 @@ TEST(MessageParse, TopViaLearnsTheSource) {
     const std::pair<std::string, std::string> cases[] = {
         {"10.0.0.1;rport", "10.0.0.1;rport=5070;received=192.0.2.1"},
         {"192.0.2.1;rport=1", "192.0.2.1;rport=1"},
+        {"192.0.2.1:5060;rport", "192.0.2.1:5060;rport=5070;received=192.0.2.1"},
+        {"192.0.2.1", "192.0.2.1"},
     };
     for (const auto& [before, after] : cases) {
         const auto msg = options_with("Via: SIP/2.0/UDP " + before + ", SIP/2.0/UDP second");

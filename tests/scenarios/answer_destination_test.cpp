@@ -36,7 +36,7 @@ TEST_F(AnswerDestination, OptionsAreAnsweredWhereTheViaSaysAfterTheSourceIsNoted
         {elsewhere + ":" + source_port(), "", ";received=127.0.0.1"},
         {elsewhere + ":5999", ";rport", rport + ";received=127.0.0.1"},
         {elsewhere, ";rport", rport + ";received=127.0.0.1"},
-        {"127.0.0.1:5999", ";rport", rport},
+        {"127.0.0.1:5999", ";rport", rport + ";received=127.0.0.1"},
         {far_end.address(), rport, rport},
         // Without rport the port of the Via holds.
         {"127.0.0.1:5999", "", std::nullopt},
