@@ -1,6 +1,7 @@
 #include "signalling/resend.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/log.h"
 #include "core/settings.h"
@@ -76,7 +77,9 @@ int resend_ringing(resend_msg& record) {
 int resend_answer(resend_msg& record) {
     if (clock_now() >= record.deadline) {
         LOG("timeout!");
-        if (record.sets_up_call) call_end_unacknowledged(phone_of(record), *record.message);
+        // From now on the next sweep may take the record.
+        if (std::exchange(record.sets_up_call, false))
+            call_end_unacknowledged(phone_of(record), *record.message);
         return 0;
     }
     send_stored(record);

@@ -32,8 +32,10 @@ bool same_answer(const osip_message_t& a, const osip_message_t& b) {
     return same_tag(a.to, b.to) && same_invite(a, b);
 }
 
+// An answer that must end its call when it runs out is left to its timer, which may not have had its turn
+// yet.
 int resend_msg_timeout_cmp(const resend_msg& record, msec now) {
-    return now <= record.deadline;
+    return now <= record.deadline || record.sets_up_call;
 }
 
 int resend_msg_ack_cmp(const resend_msg& record, const osip_message_t& ack) {

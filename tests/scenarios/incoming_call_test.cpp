@@ -322,6 +322,24 @@ TEST_F(IncomingCall, EndsWithByeWhenItsAnswerIsNeverAcknowledged) {
     caller.expect_nothing();
 }
 
+// A request that the daemon reads after the answer's last wait has run out, but before that wait's timer has
+// had its turn, must not forget the answer and keep the call for ever.
+TEST_F(IncomingCall, EndsAlsoWhenARequestArrivesAsItsAnswerRunsOut) {
+    start_registered();
+    auto caller = ring();
+    handset.lift();
+    caller.expect(200);
+    advance(31999ms);
+    forget_texts();
+    at_once([&] {
+        clock.advance(2);
+        caller.request("OPTIONS");
+    });
+    caller.accept("BYE");
+    EXPECT_EQ(caller.expect(200).cseq_method(), "OPTIONS");
+    handset.expect("bz", "display CALL END");
+}
+
 TEST_F(IncomingCall, StaysWhenItsAnswerIsAcknowledgedLate) {
     start_registered();
     auto caller = ring();
