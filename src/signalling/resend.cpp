@@ -16,9 +16,9 @@ namespace {
 
 constexpr msec RINGING_PERIOD = 60'000;
 constexpr msec RINGING_ENDS_EARLY = 10'000;  // before the call is given up as unanswered
-constexpr msec KEEP_INVITE_TIME = 10'000;
 
-// How long either side repeats a 2xx that has no ACK (RFC 3261 sections 13.2.2.4 and 13.3.1.4).
+// How long either side repeats a 2xx that has no ACK (RFC 3261 sections 13.2.2.4 and 13.3.1.4), and how long
+// a caller that heard nothing of us repeats its INVITE (timer B, section 17.1.1.2).
 msec answer_lifetime() {
     return 64 * osip_timer_settings().retransmit_t1;
 }
@@ -137,7 +137,7 @@ void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination) {
 }
 
 void rerecv_remember_invite(phone& ph, const osip_message_t& invite) {
-    keep(ph, ph.rerecv_msgs, nullptr, {}, KEEP_INVITE_TIME).invite_text = to_text(&invite);
+    keep(ph, ph.rerecv_msgs, nullptr, {}, answer_lifetime()).invite_text = to_text(&invite);
 }
 
 }  // namespace qnz

@@ -72,7 +72,6 @@ void sweep_resend_msgs(phone& ph) {
     }
 }
 
-// An ACK is kept longer than an INVITE.
 void sweep_rerecv_msgs(phone& ph) {
     while (const rerecv_msg* record = klist_search_ex(ph.rerecv_msgs, clock_now(), rerecv_msg_timeout_cmp)) {
         LOG("find rerecv timeout item!");

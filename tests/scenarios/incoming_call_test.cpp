@@ -297,6 +297,26 @@ TEST_F(IncomingCall, RingsOnceHoweverOftenItsInviteIsRepeated) {
     gateway.expect_nothing();
 }
 
+// A caller that heard nothing of us repeats its INVITE until its own timer B runs out, 64 T1 after it began
+// (RFC 3261 section 17.1.1.2): each repetition belongs to the call that it set up.
+TEST_F(IncomingCall, TakesTheLastRepetitionOfItsInviteForTheCallThatItSetUp) {
+    start_registered();
+    auto caller = ring();
+    handset.lift();
+    const sip_text ok = caller.expect(200);
+    forget_texts();
+    advance(15500ms);
+    far_end.send(caller.dialog().sent_invite);
+    advance(100ms);
+    caller.ack();
+    advance(1s);
+    caller.expect_nothing();
+    handset.expect_nothing();
+    gateway.expect_nothing();
+    caller.hang_up();
+    handset.expect("bz", "display CALL END");
+}
+
 // The answer is repeated from T1, doubled up to T2, for 64 T1; then the call is ended (RFC 3261 section
 // 13.3.1.4) as if the caller had hung up.
 TEST_F(IncomingCall, EndsWithByeWhenItsAnswerIsNeverAcknowledged) {

@@ -61,7 +61,8 @@ TEST_F(Filters, A180IsRepeatedEveryMinuteUntilAFinalAnswerOrCancel) {
     EXPECT_EQ(transactions(), 1) << "the CANCEL goes on";
 }
 
-// An INVITE is repeated only until it has its answer, but a 2xx for as long as it has no ACK.
+// A 2xx is repeated for as long as it has no ACK, and an INVITE that heard nothing of us until the caller's
+// timer B runs out: both 64 T1.
 TEST_F(Filters, RepetitionsOfThePeerAreAbsorbedForAsLongAsItMayRepeat) {
     rerecv_send_ack(ph, ACK.message(), far_address());
     // As the transaction kept it: with the source that the transport noted in its Via.
@@ -77,14 +78,16 @@ TEST_F(Filters, RepetitionsOfThePeerAreAbsorbedForAsLongAsItMayRepeat) {
     receive(sip_text{.via = INVITE.via + "x"}.text());
     EXPECT_EQ(transactions(), 1);
 
-    run(100);
+    run(21'900);
     EXPECT_EQ(receive(INVITE.answer(200).text()), ack);
     receive(INVITE.text());
-    EXPECT_EQ(transactions(), 2);
+    EXPECT_EQ(transactions(), 1);
 
-    run(22'000);
+    run(200);
     EXPECT_THAT(receive(INVITE.answer(200).text()), IsEmpty());
     EXPECT_TRUE(ph.rerecv_msgs.empty());
+    receive(INVITE.text());
+    EXPECT_EQ(transactions(), 2);
 }
 
 TEST_F(Filters, SpamMatchesWithinOneLine) {
