@@ -98,11 +98,33 @@ void answer_direction(sdp_media_t& audio, const call& c, const sdp_message_t& of
     }
 }
 
-// On the line that carries the call: an answer may have declined lines before it.
-void set_direction(sdp_message_t& sdp, std::string_view direction) {
+// The line that carries the call: an answer may have declined lines before it.
+sdp_media_t* call_line_of(sdp_message_t& sdp) {
     for (sdp_media_t& media : media_lines(&sdp)) {
-        if (media_port(&media) != DECLINED_PORT) return add_attribute(media, direction);
+        if (media_port(&media) != DECLINED_PORT) return &media;
     }
+    return nullptr;
+}
+
+// A media line says one direction (RFC 3264 section 5.1): the new one takes the place of the one that a
+// stored answer may carry.
+void set_direction(sdp_media_t& media, std::string_view direction) {
+    int pos = 0;
+    for (const sdp_attribute_t& attribute : attributes_of(&media)) {
+        const bool is_direction =
+            std::any_of(std::begin(stream_directions), std::end(stream_directions),
+                        [&](const stream_direction& known) { return attribute_is(attribute, known.name); });
+        if (is_direction) break;
+        ++pos;
+    }
+    list_take<sdp_attribute_t>(media.a_attributes, pos);
+    add_attribute(media, direction);
+}
+
+// A line that only received, because the peer holds the call too, goes inactive (RFC 3264 section 8.4).
+std::string_view hold_direction(const sdp_media_t& media) {
+    const stream_direction* before = marked_direction(&media);
+    return before && !before->sends ? "inactive" : "sendonly";
 }
 
 sdp_media_t& offer_line_for(sdp_message_t& sdp, const codec_entry& codec, const std::string& port) {
@@ -243,13 +265,14 @@ sdp_ptr line_create_hold_sdp(sdp_message_t& local) {
     set_field(hold->o_sess_version, std::to_string(version + 1));
     set_field(local.o_sess_version, std::to_string(version + 2));
     set_connection(*hold, HOLD_ADDRESS);
-    set_direction(*hold, "sendonly");
+    if (sdp_media_t* media = call_line_of(*hold)) set_direction(*media, hold_direction(*media));
     return hold;
 }
 
 sdp_ptr line_create_retrieve_sdp(const sdp_message_t& local) {
     sdp_ptr retrieve = clone(&local);
-    if (retrieve) set_direction(*retrieve, "sendrecv");
+    sdp_media_t* media = retrieve ? call_line_of(*retrieve) : nullptr;
+    if (media) set_direction(*media, "sendrecv");
     return retrieve;
 }
 

@@ -61,6 +61,25 @@ TEST_F(SessionDescription, OurHoldHasTheLastWordWhileItLasts) {
     EXPECT_THAT(bob.renegotiate(hold_sdp()).body, HasSubstr("a=inactive\r\n"));
 }
 
+// Our hold and retrieve offers start from the description that we sent last, which may carry a direction.
+TEST_F(SessionDescription, OurHoldAndRetrieveSayOneDirection) {
+    const auto directions_in = [](const std::string& body) {
+        std::vector<std::string> found;
+        for (const char* direction : {"a=sendonly", "a=recvonly", "a=inactive", "a=sendrecv"}) {
+            if (body.find(direction) != std::string::npos) found.emplace_back(direction);
+        }
+        return found;
+    };
+    auto bob = connect_incoming();
+    EXPECT_THAT(bob.renegotiate(audio_sdp() + "a=sendonly\r\n").body, HasSubstr("a=recvonly\r\n"));
+
+    // A line that only received goes inactive when we hold it too (RFC 3264 section 8.4).
+    handset.send(":hold");
+    EXPECT_THAT(directions_in(bob.accept("INVITE").body), ElementsAre("a=inactive"));
+    handset.send(":hold");
+    EXPECT_THAT(directions_in(bob.accept("INVITE").body), ElementsAre("a=sendrecv"));
+}
+
 TEST_F(SessionDescription, AFirstOfferToListenOnlyIsAnsweredWithListening) {
     auto bob = far_end.invite("100", {.body = audio_sdp() + "a=sendonly\r\n"});
     bob.expect(180);
