@@ -87,7 +87,9 @@ void call_release(call& c) {
         line_change_state(ln, LNE_CALL_END);
     } else if (is_queued(c)) {
         call_close_media(c);
-        const bool line_shows_the_end = ln.state == LS_HOLDING && c.i_pending != PENDING_WAITING;
+        // In these states the line records the conversation that ended, or shows its end.
+        const bool line_shows_the_end =
+            (ln.state == LS_HOLDING || ln.state == LS_CONNECTED) && c.i_pending != PENDING_WAITING;
         if (line_shows_the_end) {
             call_hang_up(c);
         } else {

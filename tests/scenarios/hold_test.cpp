@@ -60,6 +60,22 @@ TEST_F(Hold, TheFlashTogglesBetweenTwoCalls) {
     gateway.expect_exactly("1 enable on");
 }
 
+TEST_F(Hold, AHeldCallThatEndsWhileWeTalkIsRecorded) {
+    const wall_time answered = clock.wall();
+    auto bob = hold_bob("hf");
+    advance(4s);
+    auto carol = talk_to_carol();
+    advance(3s);
+    bob.hang_up();
+    handset.expect_exactly("CDR I 200 \"Bob\" " + std::to_string(answered) + " 9", "callstate 300,,3", "SCRI",
+                           "LED:OFF");
+
+    handset.hang_up();
+    carol.accept("BYE");
+    handset.expect_exactly("idle", "SCRI", "LED:OFF",
+                           "CDR O 300 \"\" " + std::to_string(clock.wall() - 3) + " 3");
+}
+
 TEST_F(Hold, TheFlashAnswersAWaitingCall) {
     auto bob = connect_incoming();
     auto carol = far_end.invite("100", {.from = "300", .name = "Carol", .body = audio_sdp(5000)});
