@@ -17,6 +17,7 @@ int on_mode4_connected_lue_hook_flash(line& ln) {
 int mode4_on_connected_lne_retrieve(line& ln) {
     LOG_CHECKPOINT();
     if (pending_transferee(ln)) return on_mode2_connected_lue_transfer(ln);
+    send_call_record(ln);
     ln.call.reset();
     return 0;
 }

@@ -221,8 +221,10 @@ void raise_retrieve(rig& r) {
 TEST_F(Mode4, ARetrieveEndsTheCallAndTheNextOneIsAnsweredAtOnce) {
     start_mode();
     auto bob = connect_incoming();
+    advance(5s);
     raise_retrieve(*this);
     bob.accept("BYE");
+    handset.expect(record("I 200 \"Bob\"", 5));
 
     auto carol = far_end.invite("100", {.from = "300", .name = "Carol"});
     carol.expect(180);
