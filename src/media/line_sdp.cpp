@@ -86,11 +86,12 @@ stream_direction offered_direction(const sdp_message_t& offer, const sdp_media_t
 }
 
 // The mirror of the offer (RFC 3264 section 6.1). While we hold the call we send at most, so a peer that
-// holds it too gets "inactive"; an offer to talk is answered as ever, since it takes the call back.
+// holds it too gets "inactive". The line takes any offer with a real address for the call taken back, so only
+// an offer at the hold address leaves our hold standing.
 void answer_direction(sdp_media_t& audio, const call& c, const sdp_message_t& offer, int pos) {
     const stream_direction offered = offered_direction(offer, media_at(&offer, pos));
-    if (offered.sends && offered.receives) return;
-    const bool we_hold = c.i_pending == PENDING_HELD;
+    const bool we_hold = c.i_pending == PENDING_HELD && sdp_is_hold(&offer);
+    if (offered.sends && offered.receives && !we_hold) return;
     for (const stream_direction& direction : stream_directions) {
         if (direction.sends == offered.receives && direction.receives == (offered.sends && !we_hold)) {
             return add_attribute(audio, direction.name);

@@ -113,9 +113,11 @@ TEST_F(SessionDescription, AnAnswerMirrorsTheOfferedDirectionAndKeepsOurHold) {
         const char* answered;
         const char* answered_while_we_hold;
     };
+    // While we hold, an offer at a real address takes the call back and is answered as ever; one at the hold
+    // address leaves our hold standing.
     constexpr direction_case cases[] = {
-        {"", "", ""},
-        {"a=sendrecv\n", "", ""},
+        {"", "", "a=sendonly\n"},
+        {"a=sendrecv\n", "", "a=sendonly\n"},
         {"a=sendonly\n", "a=recvonly\n", "a=inactive\n"},
         {"a=recvonly\n", "a=sendonly\n", "a=sendonly\n"},
         {"a=inactive\n", "a=inactive\n", "a=inactive\n"},
@@ -123,11 +125,18 @@ TEST_F(SessionDescription, AnAnswerMirrorsTheOfferedDirectionAndKeepsOurHold) {
     call& c = open_call();
     const std::string pcmu = "m=audio 20000 RTP/AVP 0 101\na=rtpmap:0 PCMU/8000\n" + EVENTS_101;
     for (const auto& [offered, answered, answered_while_we_hold] : cases) {
-        const auto offer = peer_sdp(std::string("m=audio 4000 RTP/AVP 0\n") + offered);
+        const std::string media = std::string("m=audio 4000 RTP/AVP 0\n") + offered;
+        const auto offer = peer_sdp(media);
+        const auto held_offer = peer_sdp(media, "c=IN IP4 0.0.0.0\n");
+        for (const call_pending pending : {PENDING_NONE, PENDING_HELD}) {
+            c.i_pending = pending;
+            EXPECT_EQ(media_text_of(call_create_local_sdp(c, *offer)), pcmu + answered) << offered;
+        }
         c.i_pending = PENDING_NONE;
-        EXPECT_EQ(media_text_of(call_create_local_sdp(c, *offer)), pcmu + answered) << offered;
+        EXPECT_EQ(media_text_of(call_create_local_sdp(c, *held_offer)), pcmu + answered) << offered;
         c.i_pending = PENDING_HELD;
-        EXPECT_EQ(media_text_of(call_create_local_sdp(c, *offer)), pcmu + answered_while_we_hold) << offered;
+        EXPECT_EQ(media_text_of(call_create_local_sdp(c, *held_offer)), pcmu + answered_while_we_hold)
+            << offered;
     }
 }
 

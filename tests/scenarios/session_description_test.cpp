@@ -61,6 +61,14 @@ TEST_F(SessionDescription, OurHoldHasTheLastWordWhileItLasts) {
     EXPECT_THAT(bob.renegotiate(hold_sdp()).body, HasSubstr("a=inactive\r\n"));
 }
 
+// The line takes an offer at a real address for the call taken back, so the answer says what the line does.
+TEST_F(SessionDescription, AnOfferThatEndsOurHoldIsAnsweredAsEver) {
+    auto bob = connect_incoming();
+    handset.send(":hold");
+    accept_hold(bob);
+    EXPECT_THAT(bob.renegotiate(audio_sdp() + "a=sendonly\r\n").body, HasSubstr("a=recvonly\r\n"));
+}
+
 // Our hold and retrieve offers start from the description that we sent last, which may carry a direction.
 TEST_F(SessionDescription, OurHoldAndRetrieveSayOneDirection) {
     const auto directions_in = [](const std::string& body) {
