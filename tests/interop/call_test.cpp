@@ -123,6 +123,24 @@ TEST_F(Baresip, IsTransferredToAThirdParty) {
     EXPECT_THAT(alice.handset.unread(), Not(HasSubstr("TRANSFER FAILED")));
 }
 
+// The daemon as transferee: it tells baresip at once that it calls the target, and then how that ended.
+TEST_F(Baresip, TransfersTheDaemonToAThirdParty) {
+    device carol("Carol", "300");
+    carol.start_registered(proxy.endpoint());
+    bob_calls_alice();
+
+    bob.command("transfer", proxy.uri_of("300"));
+    proxy.log.expect("relayed REFER from 200", "relayed NOTIFY from 100");
+    carol.handset.expect("rg1");
+    carol.handset.lift();
+    carol.gateway.expect("1 enable on");
+    proxy.log.expect("relayed NOTIFY from 100");
+    bob.events.expect("CALL_CLOSED");
+    EXPECT_THAT(alice.handset.unread(), Not(HasSubstr("CALL END")));
+    alice.handset.hang_up();
+    carol.handset.expect("display CALL END");
+}
+
 TEST(Sipp, CallsTheDaemon) {
     kamailio proxy;
     device alice("Alice", "100");
