@@ -22,14 +22,6 @@ std::int64_t current_duration(const line& ln) {
     return ln.call ? call_duration(*ln.call) : 0;
 }
 
-void send_record(line& ln, call_direction direction, wall_time start, std::int64_t duration) {
-    const bool in = direction == call_direction::in;
-    const std::string number = line_get_user_name(ln);
-    const std::string name = line_get_display_name(ln);
-    show(ln, {.standard = {build_cdr_1(ln, in ? "I" : "O", number, name, start, duration)},
-              .newui = {build_cdr(in ? "IN" : "OUT", number, name, start, duration)}});
-}
-
 // The two dialects that have call records send them in opposite order.
 template <class SendRecord>
 void show_idle_with_record(line& ln, SendRecord send) {
@@ -115,19 +107,13 @@ void show_idle_after_call(line& ln, call_direction direction) {
     show_idle_with_record(ln, [&] { send_end_record(ln, direction); });
 }
 
-call_direction direction_of(const call& c) {
-    return c.dialog && c.dialog->type == CALLEE ? call_direction::in : call_direction::out;
-}
-
 void send_call_record(line& ln) {
-    if (!ln.call) return;
-    ln.call->end_time = clock_wall();
-    send_record(ln, direction_of(*ln.call), ln.call->start_time, call_duration(*ln.call));
+    if (ln.call) report_conversation(*ln.call);
 }
 
 void send_end_record(line& ln, call_direction direction) {
     if (ln.call && ln.call->started) return send_call_record(ln);
-    send_record(ln, direction, 0, 0);
+    report_call_record(ln, ln.call.get(), direction, 0, 0);
 }
 
 }  // namespace qnz

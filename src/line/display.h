@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "phone/fwd.h"
+#include "ui/report.h"
 
 namespace qnz {
-
-enum class call_direction { in, out };
 
 // One thing to say, as each dialect says it. A dialect that is left out stays silent.
 struct dialect_texts {
@@ -45,7 +44,6 @@ void show_hung_up(line& ln);
 // The line is idle again after the call, with its record as send_end_record() gives it.
 void show_idle_after_call(line& ln, call_direction direction);
 
-call_direction direction_of(const call& c);
 // The record of the conversation that ends now.
 void send_call_record(line& ln);
 // The record of a call that ends: that of its conversation when it had one, whatever the line is doing,

@@ -10,6 +10,7 @@
 #include "sipmsg/auth.h"
 #include "sipmsg/in_dialog.h"
 #include "sipmsg/send.h"
+#include "ui/report.h"
 
 namespace qnz {
 namespace {
@@ -93,6 +94,8 @@ void call_release(call& c) {
         if (line_shows_the_end) {
             call_hang_up(c);
         } else {
+            // The line never hears of this call again, so the conversation that it had is recorded here.
+            if (c.started && c.i_pending != PENDING_WAITING) report_conversation(c);
             call_take(c);
         }
         line_change_state(ln, LNE_REFRESH);

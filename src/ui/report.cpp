@@ -87,6 +87,29 @@ std::string shown_name(std::string_view name) {
     return one_line(name.substr(0, MAX_DISPLAY_NAME));
 }
 
+int line_id_of(const alias* acc, const call* c) {
+    if (gi_mul_svr) return acc ? acc->i_id - 1 : -1;
+    return c ? shown_line_of(*c).value_or(-1) : -1;
+}
+
+std::string cdr_1(int id, std::string_view direction, std::string_view number, std::string_view name,
+                  wall_time start, std::int64_t duration) {
+    const std::string prefix = id == -1 ? "" : format("#%d", id);
+    return format("CDR %.*s %s%.*s \"%.*s\" %" PRId64 " %" PRId64, SV_ARG(direction), prefix.c_str(),
+                  SV_ARG(number), SV_ARG(name), start, duration);
+}
+
+std::string party_user_name(const line& ln, const call* c) {
+    if (!c || !c->dialog) return ln.number;
+    if (c->s_pai_user) return one_line(*c->s_pai_user);
+    return c->s_rpid ? one_line(*c->s_rpid) : call_get_user_name(*c);
+}
+
+std::string party_display_name(const call* c) {
+    if (!c || !c->dialog) return "";
+    return c->s_pai_display ? shown_name(*c->s_pai_display) : call_get_display_name(*c);
+}
+
 }  // namespace
 
 void line_set_ccp_body(line& ln, std::string_view body) {
@@ -117,16 +140,16 @@ void report_used_alias_state(line& ln, std::string_view word, std::string_view t
 }
 
 int get_line_id(const line& ln) {
-    if (gi_mul_svr) return ln.alias ? ln.alias->i_id - 1 : -1;
-    return ln.call ? shown_line_of(*ln.call).value_or(-1) : -1;
+    return line_id_of(ln.alias, ln.call.get());
+}
+
+call_direction direction_of(const call& c) {
+    return c.dialog && c.dialog->type == CALLEE ? call_direction::in : call_direction::out;
 }
 
 std::string build_cdr_1(const line& ln, std::string_view direction, std::string_view number,
                         std::string_view name, wall_time start, std::int64_t duration) {
-    const int id = get_line_id(ln);
-    const std::string prefix = id == -1 ? "" : format("#%d", id);
-    return format("CDR %.*s %s%.*s \"%.*s\" %" PRId64 " %" PRId64, SV_ARG(direction), prefix.c_str(),
-                  SV_ARG(number), SV_ARG(name), start, duration);
+    return cdr_1(get_line_id(ln), direction, number, name, start, duration);
 }
 
 std::string call_get_user_name(const call& c) {
@@ -141,16 +164,30 @@ std::string call_get_display_name(const call& c) {
 }
 
 std::string line_get_user_name(const line& ln) {
-    if (!ln.call || !ln.call->dialog) return ln.number;
-    const call& c = *ln.call;
-    if (c.s_pai_user) return one_line(*c.s_pai_user);
-    return c.s_rpid ? one_line(*c.s_rpid) : call_get_user_name(c);
+    return party_user_name(ln, ln.call.get());
 }
 
 std::string line_get_display_name(const line& ln) {
-    if (!ln.call || !ln.call->dialog) return "";
-    const call& c = *ln.call;
-    return c.s_pai_display ? shown_name(*c.s_pai_display) : call_get_display_name(c);
+    return party_display_name(ln.call.get());
+}
+
+void report_call_record(line& ln, const call* c, call_direction direction, wall_time start,
+                        std::int64_t duration) {
+    const bool in = direction == call_direction::in;
+    const std::string number = party_user_name(ln, c);
+    const std::string name = party_display_name(c);
+    // A queued call is shown under its own account, as when it is the current one.
+    const alias* acc = c && c != ln.call.get() ? c->alias : ln.alias;
+    if (gi_old_ui == UI_DIALECT_DEFAULT) {
+        line_ui_cmd(ln, cdr_1(line_id_of(acc, c), in ? "I" : "O", number, name, start, duration));
+    } else if (gi_old_ui == UI_DIALECT_NEWUI) {
+        line_ui_cmd(ln, build_cdr(in ? "IN" : "OUT", number, name, start, duration));
+    }
+}
+
+void report_conversation(call& c) {
+    c.end_time = clock_wall();
+    report_call_record(line_of(c), &c, direction_of(c), c.start_time, call_duration(c));
 }
 
 }  // namespace qnz

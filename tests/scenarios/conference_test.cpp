@@ -45,7 +45,7 @@ TEST_F(Conference, GoesOnAsAPlainCallWhenTheCurrentPartyLeaves) {
 TEST_F(Conference, GoesOnAsAPlainCallWhenThePartnerLeaves) {
     auto [bob, carol] = confer();
     bob.hang_up();
-    handset.expect_exactly("callstate 300,,10");
+    handset.expect_exactly(record("I 200 \"Bob\"", 12), "callstate 300,,10");
     gateway.expect_exactly("1 close");
     handset.hang_up();
     carol.accept("BYE");

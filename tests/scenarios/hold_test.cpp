@@ -175,6 +175,75 @@ TEST_F(Hold, AGatewayThatRefusesLeavesTheCallWhereItWas) {
     }
 }
 
+// What the line is busy with when the party on hold hangs up, and whether the handset then hears of the
+// queue.
+struct meanwhile {
+    const char* name;
+    void (*reach)(service_scenario&);
+    bool shows_queue;
+};
+
+void PrintTo(const meanwhile& each, std::ostream* out) {
+    *out << each.name;
+}
+
+void ring_on_hook(service_scenario& s) {
+    s.handset.hang_up();
+    s.far_end.invite("100", {.from = "300"}).expect(180);
+}
+
+constexpr meanwhile held_meanwhile[] = {
+    {"DialTone", [](service_scenario&) {}, true},
+    {"FirstDigit", [](service_scenario& s) { s.handset.send("3"); }, false},
+    {"Calling", [](service_scenario& s) { s.call_carol().reply(180); }, false},
+    {"BusyTone", [](service_scenario& s) { s.call_carol().reply(486); }, false},
+    {"OnHook", [](service_scenario& s) { s.handset.hang_up(); }, true},
+    {"Rung", ring_on_hook, false},
+};
+
+struct HeldMeanwhile : Hold, ::testing::WithParamInterface<meanwhile> {};
+
+TEST_P(HeldMeanwhile, ThePartyOnHoldThatHangsUpIsRecordedOnce) {
+    const wall_time answered = clock.wall();
+    auto bob = hold_bob("hf");
+    GetParam().reach(*this);
+    forget_texts();
+    advance(5s);
+    bob.hang_up();
+    const std::string bobs =
+        "CDR I 200 \"Bob\" " + std::to_string(answered) + " " + std::to_string(clock.wall() - answered);
+    if (GetParam().shows_queue) {
+        handset.expect_exactly(bobs, "SCRI", "LED:OFF");
+    } else {
+        handset.expect_exactly(bobs);
+    }
+    gateway.expect_exactly("1 close");
+}
+
+INSTANTIATE_TEST_SUITE_P(While, HeldMeanwhile, ::testing::ValuesIn(held_meanwhile),
+                         ::testing::PrintToStringParamName());
+
+// Our answer is repeated for 64 T1 and then given up with BYE (RFC 3261 section 13.3.1.4).
+TEST_F(Hold, ACallOnHoldWhoseAnswerIsNeverAcknowledgedIsRecorded) {
+    auto bob = connect_incoming();
+    auto carol = far_end.invite("100", {.from = "300", .name = "Carol", .body = audio_sdp(5000)});
+    carol.expect(180);
+    handset.flash();
+    accept_hold(bob);
+    carol.expect(200);
+    const wall_time answered = clock.wall();
+    handset.send(":hold");
+    accept_hold(carol);
+    handset.hang_up();
+    forget_texts();
+
+    advance(32s);
+    carol.accept("BYE");
+    handset.expect_exactly("CDR I 300 \"Carol\" " + std::to_string(answered) + " 32", "SCRI 200 pending",
+                           "LED:ON");
+    gateway.expect_exactly("2 close");
+}
+
 using HoldOptions = service_scenario;
 
 TEST_F(HoldOptions, DigitsPlaceASecondCallByDefault) {
@@ -204,6 +273,27 @@ TEST_F(HoldOptions, TheNewDialectReportsEachState) {
     handset.flash();
     accept_retrieve(bob);
     handset.expect_exactly(state("CONNECTED", "number: 200\nname: \nduration: 0\npending: \n"));
+}
+
+TEST_F(HoldOptions, APartyOnHoldThatHangsUpWhileWeCallIsRecordedInTheNewDialect) {
+    start_registered({"--newui"});
+    auto bob = hold_bob("hf");
+    call_carol().reply(180);
+    forget_texts();
+    advance(5s);
+    bob.hang_up();
+    handset.expect_exactly("INFO CCP/1.0\ninfo-type: CDR\ndirection: IN\nnumber: 200\nname: Bob\nstart: " +
+                           std::to_string(clock.wall() - 7) + "\nduration: 7\n\n");
+}
+
+TEST_F(HoldOptions, APartyOnHoldThatHangsUpIsNotRecordedInTheOldDialect) {
+    start_registered({"--oldui"});
+    auto bob = hold_bob("hf");
+    call_carol().reply(180);
+    forget_texts();
+    bob.hang_up();
+    handset.expect_nothing();
+    gateway.expect_exactly("1 close");
 }
 
 TEST_F(HoldOptions, TheOldDialectHasNoTransferKey) {
