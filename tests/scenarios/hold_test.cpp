@@ -181,6 +181,7 @@ struct meanwhile {
     const char* name;
     void (*reach)(service_scenario&);
     bool shows_queue;
+    const char* hold_key = "hf";
 };
 
 void PrintTo(const meanwhile& each, std::ostream* out) {
@@ -199,13 +200,15 @@ constexpr meanwhile held_meanwhile[] = {
     {"BusyTone", [](service_scenario& s) { s.call_carol().reply(486); }, false},
     {"OnHook", [](service_scenario& s) { s.handset.hang_up(); }, true},
     {"Rung", ring_on_hook, false},
+    {"TransferDialTone", [](service_scenario&) {}, false, ":transfer"},
+    {"TransferCalling", [](service_scenario& s) { s.call_carol().reply(180); }, false, ":transfer"},
 };
 
 struct HeldMeanwhile : Hold, ::testing::WithParamInterface<meanwhile> {};
 
 TEST_P(HeldMeanwhile, ThePartyOnHoldThatHangsUpIsRecordedOnce) {
     const wall_time answered = clock.wall();
-    auto bob = hold_bob("hf");
+    auto bob = hold_bob(GetParam().hold_key);
     GetParam().reach(*this);
     forget_texts();
     advance(5s);
