@@ -32,7 +32,8 @@ bool audio_is_in_flux(const line& ln) {
     auto about_to_be_held = [](const call& c) {
         return c.i_pending == PENDING_WAITING && c.phase == call_phase::established;
     };
-    return gi_early_media || !ln.ct_sessions.empty() || (ln.call && ln.call->reinv_pending == REINVITE_T38) ||
+    return gi_early_media || !ln.ct_sessions.empty() ||
+           (ln.call && (ln.call->reinv_pending == REINVITE_T38 || ln.call->reinv_next == REINVITE_T38)) ||
            klist_search(ln.calls, about_to_be_held);
 }
 
