@@ -106,6 +106,7 @@ struct call : obj_header {
     wall_time start_time = 0;  // reported only; lengths are measured from `started`
     wall_time end_time = 0;
     std::optional<msec> started;
+    bool recorded = false;  // the record of its conversation has been sent
 
     bool anonymous = false;
     std::string s_caller_number;  // stands in for the number's digits in our INVITE ("PNUM")

@@ -46,6 +46,19 @@ bool is_queued(const call& c) {
     return klist_search_ex(line_of(c).calls, c, call_simple_cmp) != nullptr;
 }
 
+bool is_held_by_session(const call& c) {
+    for (const ct_session& session : line_of(c).ct_sessions) {
+        if (klist_search_ex(session.calls, c, call_simple_cmp)) return true;
+    }
+    return false;
+}
+
+// The line never hears again of a call that a transfer session has taken over, so the conversation that it
+// had is recorded when it ends, whoever ends it.
+void record_if_held_by_session(call& c) {
+    if (c.started && is_held_by_session(c)) report_conversation(c);
+}
+
 call* session_call_of(const ct_session& session, const osip_message_t& msg) {
     const bool is_first = session.first_call && call_dialog_uas_cmp(*session.first_call, msg) == 0;
     return is_first ? session.first_call.get() : session.second_call.get();
@@ -69,6 +82,7 @@ int tell_peer(call& c) {
 }  // namespace
 
 int call_hang_up(call& c) {
+    record_if_held_by_session(c);
     ct_session_call_ended(c);
     phone_ack(phone_of(c), c);
     if (c.reinv_trans) orphan_keep_invite(c, *c.reinv_trans, nullptr);
@@ -99,6 +113,8 @@ void call_release(call& c) {
             call_take(c);
         }
         line_change_state(ln, LNE_REFRESH);
+    } else {
+        record_if_held_by_session(c);
     }
     if (alive) call_take(c);
 }

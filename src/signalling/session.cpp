@@ -86,13 +86,20 @@ void ct_session_set_deadline(ct_session& session, msec delay) {
 
 int ct_session_release_timer(ct_session& session) {
     LOG_CHECKPOINT();
-    while (!session.calls.empty()) phone_bye(phone_of(session), klist_pop(session.calls));
+    while (!session.calls.empty()) ct_session_let_go(klist_pop(session.calls));
     klist_delete(line_of(session).ct_sessions, &session);
     return 0;
 }
 
+int ct_session_let_go(std::unique_ptr<call> c) {
+    if (!c) return -1;
+    if (c->started) report_conversation(*c);
+    phone& ph = phone_of(*c);
+    return phone_bye(ph, std::move(c));
+}
+
 void ct_session_end_second_call(ct_session& session) {
-    phone_bye(phone_of(session), klist_remove_get(session.calls, session.second_call.get()));
+    ct_session_let_go(klist_remove_get(session.calls, session.second_call.get()));
 }
 
 void line_refresh_queue(line& ln) {

@@ -1,6 +1,8 @@
 // What the table of a transfer session shares with its two roles.
 #pragma once
 
+#include <memory>
+
 #include "phone/ct_session.h"
 
 namespace qnz {
@@ -10,6 +12,9 @@ int ct_session_release_timer(ct_session& session);
 
 // Raises the failure of the session's role after the delay, unless the session has ended by then.
 void ct_session_set_deadline(ct_session& session, msec delay);
+
+// Ends a call that the session has taken over, for good, with the record of its conversation if it had one.
+int ct_session_let_go(std::unique_ptr<call> c);
 
 // Hangs the second call up, if there is one.
 void ct_session_end_second_call(ct_session& session);

@@ -89,7 +89,7 @@ void ct_session_transfer_attended(std::unique_ptr<call> transferee, std::unique_
 
 int on_ct_waiting_notify_success(ct_session& session) {
     LOG_CHECKPOINT();
-    if (phone_bye(phone_of(session), take_first_call(session)) != 0) LOG("phoen bye error!");
+    if (ct_session_let_go(take_first_call(session)) != 0) LOG("phoen bye error!");
     return 0;
 }
 

@@ -186,6 +186,9 @@ void report_call_record(line& ln, const call* c, call_direction direction, wall_
 }
 
 void report_conversation(call& c) {
+    // A conversation ends once, whoever lets go of its call last.
+    if (c.recorded) return;
+    c.recorded = true;
     c.end_time = clock_wall();
     report_call_record(line_of(c), &c, direction_of(c), c.start_time, call_duration(c));
 }

@@ -42,6 +42,7 @@ std::string line_get_display_name(const line& ln);
 void report_call_record(line& ln, const call* c, call_direction direction, wall_time start,
                         std::int64_t duration);
 // The record of the call's conversation, which ends now, whether the call is the line's current one or not.
+// Only the first of these for a call is sent.
 void report_conversation(call& c);
 
 }  // namespace qnz

@@ -42,6 +42,14 @@ TEST_F(Mode2, TheTransferKeyJoinsTheHeldCallToTheCurrentOne) {
     EXPECT_EQ(bob.accept("REFER").uri_in("Refer-To"), uri_replacing("300", carol));
     handset.expect_exactly("idle", "SCRI", "LED:OFF");
     carol.expect_nothing();
+
+    // Bob takes Carol's call over; each conversation is recorded when it ends.
+    advance(3s);
+    notify(bob, 200);
+    bob.accept("BYE");
+    handset.expect_exactly(record("I 200 \"Bob\"", 5));
+    carol.hang_up();
+    handset.expect_exactly(record("O 300 \"\"", 3));
 }
 
 TEST_F(Mode2, NamesTheCallerWhenTheConsultationCameIn) {

@@ -63,6 +63,7 @@ TEST_F(Transferee, CallsTheTargetAndLetsTheFirstCallGo) {
     advance(1ms);
     bob.accept("BYE");
     gateway.expect_exactly("1 close");
+    handset.expect_exactly(record("I 200 \"Bob\"", 11));
 
     handset.hang_up();
     carol.accept("BYE");
@@ -98,7 +99,11 @@ TEST_F(Transferee, ComesOffHoldWithTheTarget) {
     handset.expect_exactly("ss", "callstate 300,,0", "SCRI", "LED:OFF");
     gateway.expect("2 set ulaw/0 remote 127.0.0.1:5000", "2 enable on");
 
+    // The conversation with Bob ends with his BYE, and only then.
+    advance(1s);
+    handset.expect_nothing();
     bob.hang_up();
+    handset.expect_exactly(record("I 200 \"Bob\"", 1));
     advance(5s);
     gateway.expect_exactly("1 close");
     handset.expect_nothing();

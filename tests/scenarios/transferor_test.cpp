@@ -55,11 +55,13 @@ TEST_F(Transferor, TransfersBlindlyByHangingUpAtOnce) {
 
     notify(bob, 100);
     notify(bob, 180);
-    advance(5s);
+    advance(5001ms);
     far_end.expect_nothing();
     notify(bob, 200);
     bob.accept("BYE");
     gateway.expect_exactly("1 close");
+    handset.expect_exactly(record("I 200 \"Bob\"", 7));
+    advance(5s);
     handset.expect_nothing();
 }
 
@@ -98,10 +100,13 @@ TEST_F(Transferor, TransfersWithReplacesAfterConsulting) {
     gateway.expect_exactly("2 enable off");
     far_end.expect_nothing();
 
+    advance(3s);
     carol.hang_up();
     gateway.expect_exactly("2 close");
+    handset.expect_exactly(record("O 300 \"\"", 3));
     notify(bob, 200);
     bob.accept("BYE");
+    handset.expect_exactly(record("I 200 \"Bob\"", 5));
     advance(5s);
     far_end.expect_nothing();
     handset.expect_nothing();
@@ -249,9 +254,11 @@ TEST_F(Transferor, AFailedAttendedTransferEndsTheConsultation) {
     handset.hang_up();
     bob.accept("REFER");
     forget_texts();
+    advance(3s);
     notify(bob, 480);
     carol.accept("BYE");
     gateway.expect_exactly("2 close");
+    handset.expect(record("O 300 \"\"", 3));
     expect_ring_back(bob);
 }
 
@@ -261,6 +268,25 @@ TEST_F(Transferor, LetsNobodyReplaceTheCallThatRingsBack) {
     far_end.invite("100", {.from = "400", .headers = {"Replaces: " + bob.replaces()}}).expect(486);
     gateway.expect_nothing();
     expect_ring_back(bob);
+}
+
+TEST_F(Transferor, RecordsAConversationThatAFailedTransferGaveBackOnlyWhenItEnds) {
+    auto bob = refer_bob();
+    advance(2s);
+    notify(bob, 486);
+    advance(3s);
+    handset.expect_exactly("rg1", "display TRANSFER FAILED");
+    handset.lift();
+    accept_retrieve(bob);
+    advance(4s);
+    handset.hang_up();
+    bob.accept("BYE");
+    const transcript::texts shown = handset.take();
+    EXPECT_THAT(shown, ::testing::Contains(record("I 200 \"Bob\"", 9)));
+    EXPECT_EQ(std::ranges::count_if(shown, [](const std::string& text) { return text.starts_with("CDR"); }),
+              1);
+    advance(5s);
+    handset.expect_nothing();
 }
 
 TEST_F(Transferor, StopsRingingWhenThePartyGivesUp) {
@@ -335,6 +361,7 @@ TEST_F(Transferor, AnswersTheTransfereesRequestsWhileItWaitsForTheReport) {
     notify(bob, 200);
     bob.accept("BYE");
     gateway.expect_exactly("1 close");
+    EXPECT_THAT(handset.take(), ElementsAre(::testing::StartsWith("CDR I 200 \"Bob\" ")));
     bob.reinvite(audio_sdp());
     bob.expect(481);
     handset.expect_nothing();
@@ -364,6 +391,7 @@ TEST_F(Transferor, RepeatsAChallengedReferInItsOwnDialogFiveTimes) {
     }
     bob.reply(407, challenge);
     carol.accept("BYE");
+    handset.expect(record("O 300 \"\"", 0));
     expect_ring_back(bob);
 }
 
@@ -415,6 +443,8 @@ TEST_P(BusyTransferor, IsNotDisturbedBySuccess) {
     auto bob = refer_bob_and_go_on();
     notify(bob, 200);
     bob.accept("BYE");
+    // Bob's conversation ends for good, whatever the user is doing.
+    EXPECT_THAT(handset.take(), ElementsAre(::testing::StartsWith("CDR I 200 \"Bob\" ")));
     advance(3s);
     far_end.expect_nothing();
     handset.expect_nothing();
