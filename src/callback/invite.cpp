@@ -190,6 +190,8 @@ call& make_current(line& ln, std::unique_ptr<call> c) {
 void replace_call(line& ln, std::unique_ptr<call> incoming) {
     phone& ph = phone_of(ln);
     incoming->i_pending = ln.call->i_pending;
+    // The conversation that the newcomer takes over ends here, and the line never hears of it again.
+    if (ln.call->started) report_conversation(*ln.call);
     phone_bye(ph, std::move(ln.call));
     call& c = make_current(ln, std::move(incoming));
     phone_connect(ph, ln);

@@ -267,6 +267,18 @@ TEST_F(ReplacingCall, TakesOverOurOwnCallOnItsLineAndEndsTheHold) {
     idle_line.expect_nothing();
 }
 
+TEST_F(ReplacingCall, RecordsTheConversationThatItReplaces) {
+    auto bob = talk_to_bob();
+    advance(4s);
+    const std::string bobs_record = "CDR I 200 \"Bob\" " + std::to_string(clock.wall() - 4) + " 4";
+    auto carol = carol_replaces(bob.replaces());
+    bob.accept("BYE");
+    carol.expect(180);
+    carol.expect(200);
+    carol.ack();
+    EXPECT_THAT(handset.take(), Contains(bobs_record));
+}
+
 TEST_F(ReplacingCall, IsAnOrdinaryCallUnlessItNamesTheWholeDialog) {
     auto bob = talk_to_bob({"--nowait"});
     const std::string id = bob.dialog().call_id;
