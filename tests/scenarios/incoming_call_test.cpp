@@ -15,6 +15,16 @@ struct IncomingCall : scenario {
         return caller;
     }
 
+    // Registers, rings and answers; the caller has not acknowledged the 200, which is kept in `ok`.
+    call_leg answered() {
+        start_registered();
+        call_leg caller = ring();
+        handset.lift();
+        ok = caller.expect(200);
+        forget_texts();
+        return caller;
+    }
+
     void forward_to_300(int type) {
         store["SIP_CONTACT0_FORWARD_TYPE"] = std::to_string(type);
         store["SIP_CONTACT0_FORWARD_NUMBER"] = "300";
@@ -28,6 +38,7 @@ struct IncomingCall : scenario {
     }
 
     sip_text ringing;
+    sip_text ok;
 };
 
 TEST_F(IncomingCall, RingsTheDefaultLineThenTheFirstIdleOne) {
@@ -285,7 +296,7 @@ TEST_F(IncomingCall, RingsOnceHoweverOftenItsInviteIsRepeated) {
     handset.expect_exactly("T_OB_DTMF 0", "ci(200,Bob)", "rg1");
 
     handset.lift();
-    const sip_text ok = caller.expect(200);
+    ok = caller.expect(200);
     forget_texts();
     far_end.send(caller.dialog().sent_invite);
     advance(1600ms);
@@ -300,11 +311,7 @@ TEST_F(IncomingCall, RingsOnceHoweverOftenItsInviteIsRepeated) {
 // A caller that heard nothing of us repeats its INVITE until its own timer B runs out, 64 T1 after it began
 // (RFC 3261 section 17.1.1.2): each repetition belongs to the call that it set up.
 TEST_F(IncomingCall, TakesTheLastRepetitionOfItsInviteForTheCallThatItSetUp) {
-    start_registered();
-    auto caller = ring();
-    handset.lift();
-    const sip_text ok = caller.expect(200);
-    forget_texts();
+    auto caller = answered();
     advance(15500ms);
     far_end.send(caller.dialog().sent_invite);
     advance(100ms);
@@ -320,11 +327,7 @@ TEST_F(IncomingCall, TakesTheLastRepetitionOfItsInviteForTheCallThatItSetUp) {
 // The answer is repeated from T1, doubled up to T2, for 64 T1; then the call is ended (RFC 3261 section
 // 13.3.1.4) as if the caller had hung up.
 TEST_F(IncomingCall, EndsWithByeWhenItsAnswerIsNeverAcknowledged) {
-    start_registered();
-    auto caller = ring();
-    handset.lift();
-    const sip_text ok = caller.expect(200);
-    forget_texts();
+    auto caller = answered();
     caller.request("ACK", {{"CSeq: 1 ACK", "To: <sip:100@host>;tag=fork"}});
     advance(31999ms);
     caller.expect_nothing();
@@ -345,10 +348,7 @@ TEST_F(IncomingCall, EndsWithByeWhenItsAnswerIsNeverAcknowledged) {
 // A request that the daemon reads after the answer's last wait has run out, but before that wait's timer has
 // had its turn, must not forget the answer and keep the call for ever.
 TEST_F(IncomingCall, EndsAlsoWhenARequestArrivesAsItsAnswerRunsOut) {
-    start_registered();
-    auto caller = ring();
-    handset.lift();
-    caller.expect(200);
+    auto caller = answered();
     advance(31999ms);
     forget_texts();
     at_once([&] {
@@ -361,11 +361,7 @@ TEST_F(IncomingCall, EndsAlsoWhenARequestArrivesAsItsAnswerRunsOut) {
 }
 
 TEST_F(IncomingCall, StaysWhenItsAnswerIsAcknowledgedLate) {
-    start_registered();
-    auto caller = ring();
-    handset.lift();
-    const sip_text ok = caller.expect(200);
-    forget_texts();
+    auto caller = answered();
     advance(31s);
     caller.ack();
     advance(2min);
