@@ -58,7 +58,6 @@ int on_connected_retrieve_fail(line& ln) {
 
 int on_connected_lne_refresh(line& ln) {
     LOG_CHECKPOINT();
-    record_ended_calls(ln);
     show_conversation(ln, {callstate_text(ln)});
     return 0;
 }

@@ -100,11 +100,6 @@ void drop_queued_call(line& ln, call& c, void (*report)(line&)) {
     ln.alias = acc;
 }
 
-void record_ended_calls(line& ln) {
-    const auto was_talking = [](const call& c) { return c.phase == call_phase::ended && c.started; };
-    while (call* ended = klist_search(ln.calls, was_talking)) drop_queued_call(ln, *ended, send_call_record);
-}
-
 int drop_ended_calls(line& ln, void (*report)(line&)) {
     while (call* ended = first_ended_call(ln)) {
         if (ended->i_pending == PENDING_WAITING) {

@@ -35,8 +35,6 @@ int resume_and_show(line& ln, call* c);
 void drop_queued_call(line& ln, call& c, void (*report)(line&));
 // What a refresh does while we hold. Accepts, after `report`, only when the last held call has ended.
 int drop_ended_calls(line& ln, void (*report)(line&));
-// Sends the record of every queued call whose conversation the peer has ended, and lets it go.
-void record_ended_calls(line& ln);
 
 void begin_transfer(line& ln, call& transferee);
 // The queued call that the pending transfer is about; null when there is none or its peer has left.

@@ -102,13 +102,13 @@ void call_release(call& c) {
         line_change_state(ln, LNE_CALL_END);
     } else if (is_queued(c)) {
         call_close_media(c);
-        // In these states the line records the conversation that ended, or shows its end.
-        const bool line_shows_the_end =
-            (ln.state == LS_HOLDING || ln.state == LS_CONNECTED) && c.i_pending != PENDING_WAITING;
+        // While holding, the line records the conversation that ended and shows its end.
+        const bool line_shows_the_end = ln.state == LS_HOLDING && c.i_pending != PENDING_WAITING;
         if (line_shows_the_end) {
             call_hang_up(c);
         } else {
-            // The line never hears of this call again, so the conversation that it had is recorded here.
+            // Elsewhere the line never hears of this call again, so the conversation that it had is recorded
+            // here.
             if (c.started && c.i_pending != PENDING_WAITING) report_conversation(c);
             call_take(c);
         }
