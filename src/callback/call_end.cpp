@@ -47,10 +47,9 @@ bool mark_ended_by_peer(call& c) {
 }
 
 void end_transfer_call(ct_session& session, const osip_message_t& bye) {
-    const bool is_first = session.first_call && call_dialog_uas_cmp(*session.first_call, bye) == 0;
-    const weak_ref<call> c = is_first ? session.first_call : session.second_call;
-    if (!mark_ended_by_peer(*c)) return;
-    ct_session_raise(session, is_first ? CT_EV_FIRST_CALL_END : CT_EV_SECOND_CALL_END);
+    const weak_ref<call> c = ct_session_call_of(session, bye);
+    if (!c || !mark_ended_by_peer(*c)) return;
+    ct_session_raise(session, c == session.first_call ? CT_EV_FIRST_CALL_END : CT_EV_SECOND_CALL_END);
     if (c) call_release(*c);
 }
 
@@ -66,7 +65,7 @@ int waiting_call_timer(call& c) {
 }
 
 void nist_cancel_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
-    call* c = phone_search_call_by_dialog_uas(phone_of(tr), request);
+    call* c = phone_search_call_by_cancel(phone_of(tr), request);
     answer(tr, c ? 200 : 481);
     if (!c || !cancels_the_call(request, *c)) return;
     // A call whose 200 crossed the CANCEL stays established, and so goes with a BYE.

@@ -2,6 +2,7 @@
 
 #include "callback/account_answers.h"
 #include "callback/handlers.h"
+#include "callback/incoming.h"
 #include "core/log.h"
 #include "osipparser2/fields.h"
 #include "phone/app.h"
@@ -11,6 +12,12 @@
 
 namespace qnz {
 namespace {
+
+// A CANCEL is not in a dialog but names an INVITE, and is matched by its transaction.
+template <osip_message_callback handler>
+void in_known_dialog(int type, osip_transaction_t& tr, osip_message_t& request) {
+    if (!refuse_unknown_dialog(tr, request)) handler(type, tr, request);
+}
 
 constexpr struct {
     osip_message_callback_type_t type;
@@ -26,13 +33,13 @@ constexpr struct {
     {OSIP_ICT_STATUS_4XX_RECEIVED, ict_status_4xx_received},
     {OSIP_ICT_STATUS_5XX_RECEIVED, ict_status_err_received},
     {OSIP_ICT_STATUS_6XX_RECEIVED, ict_status_err_received},
-    {OSIP_IST_INVITE_RECEIVED, ist_invite_received},
+    {OSIP_IST_INVITE_RECEIVED, in_known_dialog<ist_invite_received>},
     {OSIP_NIST_CANCEL_RECEIVED, nist_cancel_received},
-    {OSIP_NIST_BYE_RECEIVED, nist_bye_received},
-    {OSIP_NIST_OPTIONS_RECEIVED, nist_options_received},
-    {OSIP_NIST_NOTIFY_RECEIVED, nist_notify_received},
-    {OSIP_NIST_INFO_RECEIVED, nist_info_received},
-    {OSIP_NIST_UNKNOWN_REQUEST_RECEIVED, nist_unknown_request_received},
+    {OSIP_NIST_BYE_RECEIVED, in_known_dialog<nist_bye_received>},
+    {OSIP_NIST_OPTIONS_RECEIVED, in_known_dialog<nist_options_received>},
+    {OSIP_NIST_NOTIFY_RECEIVED, in_known_dialog<nist_notify_received>},
+    {OSIP_NIST_INFO_RECEIVED, in_known_dialog<nist_info_received>},
+    {OSIP_NIST_UNKNOWN_REQUEST_RECEIVED, in_known_dialog<nist_unknown_request_received>},
 };
 
 std::string_view method_of(const osip_transaction_t& tr) {

@@ -4,6 +4,7 @@
 
 #include "callback/handlers.h"
 #include "core/log.h"
+#include "core/settings.h"
 #include "osipparser2/fields.h"
 #include "phone/app.h"
 #include "sipmsg/helpers.h"
@@ -53,11 +54,36 @@ std::string_view next_body_line(std::string_view& rest) {
 call* search_call_by_dialog_uas(const phone& ph, const osip_message_t& request) {
     if (call* c = phone_search_call_by_dialog_uas(ph, request)) return c;
     const ct_session* session = phone_search_ct_session_by_dialog_uas(ph, request);
-    if (!session) return nullptr;
-    for (call* c : {session->first_call.get(), session->second_call.get()}) {
-        if (c && call_dialog_uas_cmp(*c, request) == 0) return c;
+    return session ? ct_session_call_of(*session, request) : nullptr;
+}
+
+namespace {
+
+// Our message-summary subscription is a dialog too: the server's NOTIFY carries the Call-ID and the tag of
+// our SUBSCRIBE.
+bool is_in_subscription(const phone& ph, const osip_message_t& request) {
+    const std::string call_id = call_id_text(request);
+    const std::string_view number = std::string_view(call_id).substr(0, call_id.find('@'));
+    const std::string_view tag = tag_of(request.to);
+    for (const group& grp : ph.groups) {
+        for (const alias& acc : grp.aliases) {
+            if (acc.s_sub_from_tag == tag && first_contact_of(acc).s_call_id == number) return true;
+        }
     }
-    return nullptr;
+    return false;
+}
+
+}  // namespace
+
+bool refuse_unknown_dialog(osip_transaction_t& tr, const osip_message_t& request) {
+    if (tag_of(request.to).empty()) return false;
+    // This mode agrees to end any call, known or not.
+    if (gi_pmode == 1 && sip_method(request) == "BYE") return false;
+    const phone& ph = phone_of(tr);
+    if (search_call_by_dialog_uas(ph, request) || is_in_subscription(ph, request)) return false;
+    LOG("no dialog for the To tag!");
+    answer(tr, 481);
+    return true;
 }
 
 void ist_invite_received(int /*type*/, osip_transaction_t& tr, osip_message_t& invite) {

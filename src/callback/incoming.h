@@ -23,6 +23,9 @@ group* addressed_group(const phone& ph, const osip_message_t& request);
 
 // The call of a request's dialog, wherever it is kept: on its line, or with a transfer session in its place.
 call* search_call_by_dialog_uas(const phone& ph, const osip_message_t& request);
+// A request whose To tag names no dialog of ours is answered 481 (RFC 3261 section 12.2.2), whatever its
+// method; true when it was. One without a To tag is outside every dialog, and left to its handler.
+bool refuse_unknown_dialog(osip_transaction_t& tr, const osip_message_t& request);
 
 // Each gives the status to refuse the INVITE with, or 0 or less when nothing more is to be sent.
 int invite_process(osip_transaction_t& tr, const osip_message_t& invite);

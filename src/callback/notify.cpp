@@ -96,7 +96,8 @@ void process_notify_for_refer(const phone& ph, const osip_message_t& notify) {
         return;
     }
     const call* first = session->first_call;
-    if (session->role != CT_ROLE_TRANSFEROR || !first || call_dialog_uas_cmp(*first, notify) != 0) return;
+    if (session->role != CT_ROLE_TRANSFEROR || !first || ct_session_call_of(*session, notify) != first)
+        return;
     LOG("NOTIFY method match dialog!");
 
     const std::optional<std::string_view> body = body_of(notify);
@@ -119,6 +120,11 @@ void nist_notify_received(int /*type*/, osip_transaction_t& tr, osip_message_t& 
         answer_with_date(tr, request);
         process_notify_for_message_summary(phone_of(tr), request);
     } else if (event == notify_event::refer) {
+        // The report of a transfer comes in the dialog of our REFER, so one without our tag is in none.
+        if (tag_of(request.to).empty()) {
+            answer(tr, 481);
+            return;
+        }
         answer_with_tag(tr, 200);
         process_notify_for_refer(phone_of(tr), request);
     }

@@ -116,8 +116,12 @@ int osip_dialog_match_as_uac(const osip_dialog_t& dialog, const osip_message_t& 
     return matches ? 0 : -1;
 }
 
+// Whichever side began the dialog, the other side's requests carry our tag in their To (RFC 3261 section
+// 12.2.2), so a request without it belongs to none of ours.
 int osip_dialog_match_as_uas(const osip_dialog_t& dialog, const osip_message_t& request) {
-    return dialog.call_id == call_id_text(request) && has_parties(dialog, request.to, request.from) ? 0 : -1;
+    const bool matches = dialog.call_id == call_id_text(request) && dialog.local_tag == tag_of(request.to) &&
+                         has_parties(dialog, request.to, request.from);
+    return matches ? 0 : -1;
 }
 
 }  // namespace qnz

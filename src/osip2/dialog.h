@@ -43,7 +43,7 @@ int osip_dialog_update_osip_cseq_as_uas(osip_dialog_t& dialog, const osip_messag
 void osip_dialog_update_tag_as_uac(osip_dialog_t& dialog, const osip_message_t& response);
 void osip_dialog_set_state(osip_dialog_t& dialog, state_t state);
 
-// 0 when the message belongs to the dialog, else -1.
+// 0 when the message belongs to the dialog, else -1: its Call-ID, our tag and the peer's tag all match.
 int osip_dialog_match_as_uac(const osip_dialog_t& dialog, const osip_message_t& response);
 int osip_dialog_match_as_uas(const osip_dialog_t& dialog, const osip_message_t& request);
 

@@ -37,14 +37,21 @@ int ct_session_cmp_dialog_uac(const ct_session& session, const osip_message_t& r
 
 int ct_session_cmp_dialog_uas(const ct_session& session, const osip_message_t& request) {
     LOG_CHECKPOINT();
-    LOG("try to match uas in first call");
-    if (session.first_call && call_dialog_uas_cmp(*session.first_call, request) == 0) return 0;
-    LOG("try to match uas in second call");
-    return session.second_call && call_dialog_uas_cmp(*session.second_call, request) == 0 ? 0 : 1;
+    return ct_session_call_of(session, request) ? 0 : 1;
 }
 
 int ct_session_cmp_call(const ct_session& session, const call& c) {
     return session.first_call != &c && session.second_call != &c;
+}
+
+call* ct_session_call_of(const ct_session& session, const osip_message_t& request) {
+    LOG("try to match uas in first call");
+    if (session.first_call && call_dialog_uas_cmp(*session.first_call, request) == 0)
+        return session.first_call;
+    LOG("try to match uas in second call");
+    if (session.second_call && call_dialog_uas_cmp(*session.second_call, request) == 0)
+        return session.second_call;
+    return nullptr;
 }
 
 }  // namespace qnz

@@ -49,4 +49,8 @@ int ct_session_cmp_dialog_uac(const ct_session& session, const osip_message_t& r
 int ct_session_cmp_dialog_uas(const ct_session& session, const osip_message_t& request);
 int ct_session_cmp_call(const ct_session& session, const call& c);
 
+// Which of the session's calls a request from the other side belongs to: the first or the second call
+// whose dialog it names, or null.
+call* ct_session_call_of(const ct_session& session, const osip_message_t& request);
+
 }  // namespace qnz

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "osipparser2/fields.h"
 #include "phone/app.h"
 
 namespace qnz {
@@ -56,6 +57,12 @@ call* find_call_by_trans(const phone& ph, const osip_transaction_t& tr,
     });
     if (c && is_current(*c)) LOG("match current call %p to %p", (c->*field).get(), &tr);
     return c;
+}
+
+int call_cancel_cmp(const call& c, const osip_message_t& cancel) {
+    const bool names = c.dialog && c.dialog->type == CALLEE && c.dialog->call_id == call_id_text(cancel) &&
+                       c.dialog->remote_tag.value_or("") == tag_of(cancel.from);
+    return names ? 0 : 1;
 }
 
 template <class Key>
@@ -149,6 +156,10 @@ call* phone_search_call_by_dialog_uas(const phone& ph, const osip_message_t& req
 
 call* phone_search_call_by_dialog_uac(const phone& ph, const osip_message_t& response) {
     return find_call_by_dialog(ph, response, call_dialog_uac_cmp);
+}
+
+call* phone_search_call_by_cancel(const phone& ph, const osip_message_t& cancel) {
+    return find_call_by_dialog(ph, cancel, call_cancel_cmp);
 }
 
 ct_session* phone_search_ct_session_by_transaction(const phone& ph, const osip_transaction_t& tr) {

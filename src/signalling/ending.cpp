@@ -59,11 +59,6 @@ void record_if_held_by_session(call& c) {
     if (c.started && is_held_by_session(c)) report_conversation(c);
 }
 
-call* session_call_of(const ct_session& session, const osip_message_t& msg) {
-    const bool is_first = session.first_call && call_dialog_uas_cmp(*session.first_call, msg) == 0;
-    return is_first ? session.first_call.get() : session.second_call.get();
-}
-
 int tell_peer(call& c) {
     switch (c.phase) {
     case call_phase::calling:
@@ -121,7 +116,7 @@ void call_release(call& c) {
 
 void call_end_unacknowledged(phone& ph, const osip_message_t& answer) {
     ct_session* session = phone_search_ct_session_by_dialog_uas(ph, answer);
-    call* c = session ? session_call_of(*session, answer) : phone_search_call_by_dialog_uas(ph, answer);
+    call* c = session ? ct_session_call_of(*session, answer) : phone_search_call_by_dialog_uas(ph, answer);
     if (!c || c->phase != call_phase::established) return;
     LOG("the answer was never acknowledged, the call ends");
     if (send_bye(*c) != 0) LOG("bye not sent!");

@@ -115,17 +115,37 @@ TEST(Dialog, MatchesRequests) {
         int with_remote_tag, without;
     } cases[] = {
         {{.to = bob + ";tag=b"}, 0, 0},
-        {{.to = bob}, 0, 0},
-        {{.to = bob + ";tag"}, 0, 0},
-        {{.to = bob + ";tag=x"}, 0, -1},
+        {{.to = bob}, -1, -1},
+        {{.to = bob + ";tag"}, -1, -1},
+        {{.to = bob + ";tag=x"}, -1, -1},
+        {{.to = "<sip:carol@b.example>;tag=b"}, 0, -1},
         {{.from = alice, .to = bob + ";tag=b"}, -1, 0},
-        {{.from = "<sip:eve@a.example>;tag=e"}, -1, -1},
-        {{.call_id = "2@a.example"}, -1, -1},
+        {{.from = "<sip:eve@a.example>;tag=e", .to = bob + ";tag=b"}, -1, -1},
+        {{.to = bob + ";tag=b", .call_id = "2@a.example"}, -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(osip_dialog_match_as_uas(*tagged, *c.request.message()), c.with_remote_tag)
             << c.request.text();
         EXPECT_EQ(osip_dialog_match_as_uas(*untagged, *c.request.message()), c.without) << c.request.text();
+    }
+}
+
+// In a call that we placed, our tag is the From tag of our INVITE, and so the To tag of the callee's
+// requests.
+TEST(Dialog, MatchesRequestsOfTheCallee) {
+    const auto dialog = osip_dialog_init_as_uac(*answer(200));
+    const struct {
+        sip_text request;
+        int result;
+    } cases[] = {
+        {{.from = bob + ";tag=b", .to = alice + ";tag=a"}, 0},
+        {{.from = bob + ";tag=b", .to = alice}, -1},
+        {{.from = bob + ";tag=b", .to = alice + ";tag=x"}, -1},
+        {{.from = bob + ";tag=x", .to = alice + ";tag=a"}, -1},
+        {{.from = alice + ";tag=a", .to = bob + ";tag=b"}, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(osip_dialog_match_as_uas(*dialog, *c.request.message()), c.result) << c.request.text();
     }
 }
 

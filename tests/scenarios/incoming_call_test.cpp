@@ -356,7 +356,8 @@ TEST_F(IncomingCall, EndsAlsoWhenARequestArrivesAsItsAnswerRunsOut) {
         caller.request("OPTIONS");
     });
     caller.accept("BYE");
-    EXPECT_EQ(caller.expect(200).cseq_method(), "OPTIONS");
+    // The call has ended by then, and its dialog with it.
+    EXPECT_EQ(caller.expect(481).cseq_method(), "OPTIONS");
     handset.expect("bz", "display CALL END");
 }
 

@@ -204,7 +204,7 @@ TEST_F(IncomingRequest, ByeInTheEarlyDialogOfOurOwnCallChangesNothing) {
 
 using HostilePeer = IncomingRequest;
 
-TEST_F(HostilePeer, NeedsTheCallIdAndTheCallersTagToTouchACall) {
+TEST_F(HostilePeer, NeedsTheCallIdAndBothTagsToTouchACall) {
     start_registered();
     auto bob = connect_incoming();
     const dialog_state& call = bob.dialog();
@@ -219,9 +219,12 @@ TEST_F(HostilePeer, NeedsTheCallIdAndTheCallersTagToTouchACall) {
     }
     handset.expect_nothing();
 
-    // Some switches rewrite our tag.
+    // Nor does a tag of ours that a switch has rewritten.
     bob.request("BYE", {{"To: <sip:100@host>;tag=rewritten"}});
-    bob.expect(200);
+    bob.expect(481);
+    handset.expect_nothing();
+    bob.hang_up();
+    handset.expect("display CALL END");
 }
 
 TEST_F(HostilePeer, AddsNoLineToAHandsetRecordOrASipMessage) {

@@ -188,6 +188,8 @@ void wild_peer::take_response(const sip_text& response) {
     if (status >= 200) unacknowledged_.push_back(response);
     // The daemon takes a re-INVITE of a call that is over for a new call.
     if (status < 300) in->gone = false;
+    // A 2xx makes the dialog in which the call is ended, whatever we believed of the call.
+    if (in->ours && status / 100 == 2) in->remote = response.header("To");
     if (!in->ours || response.cseq() != 1 || in->state == belief::over) return;
     in->remote = response.header("To");
     in->state = status < 200 ? belief::ringing : status < 300 ? belief::established : belief::over;

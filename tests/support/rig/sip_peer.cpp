@@ -10,8 +10,13 @@ namespace {
 
 constexpr std::string_view SERVER_TAG = "server";
 
+// The daemon notes in the Via where the request came from, so only its branch stays the same.
 std::string transaction_key(const sip_text& msg) {
-    return msg.header("Via") + msg.header("CSeq");
+    const std::string via = msg.header("Via");
+    const size_t branch = via.find(";branch=");
+    const std::string id =
+        branch == std::string::npos ? via : via.substr(branch, via.find(';', branch + 1) - branch);
+    return id + msg.header("CSeq");
 }
 
 bool is_sip(std::string_view datagram) {
@@ -168,7 +173,8 @@ void sip_peer::receive(std::string datagram) {
 void sip_peer::learn_from(const sip_text& response) {
     for (dialog_state& dialog : dialogs_) {
         if (transaction_key(response) != transaction_key(dialog.sent_invite)) continue;
-        dialog.remote = response.header("To");
+        // The answer to a re-INVITE, be it a refusal, keeps the tag.
+        if (dialog.sent_invite.tag("To").empty()) dialog.remote = response.header("To");
         if (response.status() < 300 && !response.header("Contact").empty())
             dialog.target = response.uri_in("Contact");
     }
