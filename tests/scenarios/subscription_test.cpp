@@ -36,6 +36,24 @@ TEST_F(Subscription, IsAskedForAndRefreshedWithinItsDialog) {
     EXPECT_EQ(refresh.header("Expires"), "100");
 }
 
+// Its NOTIFY comes in the dialog of our SUBSCRIBE; one that names another dialog by our tag is refused.
+TEST_F(Subscription, TakesTheNotifyOfItsOwnDialog) {
+    const sip_text subscribe = first_subscribe();
+    far_end.reply(subscribe, 200, {{"Expires: 3600", "To: " + subscribe.header("To") + ";tag=server"}});
+    const std::string to = "To: " + subscribe.header("From");
+    const auto notify = [&](const header_lines& dialog) {
+        header_lines headers = {"Event: message-summary", "Content-Type: application/simple-message-summary"};
+        headers.insert(headers.end(), dialog.begin(), dialog.end());
+        return far_end.ask("NOTIFY", "100", {headers, "Messages-Waiting: yes\r\n"}).status();
+    };
+    const std::string call_id = "Call-ID: " + subscribe.call_id();
+    EXPECT_EQ(notify({to, call_id}), 200);
+    handset.expect_exactly("MWI1");
+    EXPECT_EQ(notify({to, "Call-ID: other@127.0.0.1"}), 481);
+    EXPECT_EQ(notify({"To: <sip:100@127.0.0.1>;tag=other", call_id}), 481);
+    handset.expect_nothing();
+}
+
 TEST_F(Subscription, IsNotMadeUnlessConfigured) {
     store.erase("SIP_MWI");
     start_registered();
