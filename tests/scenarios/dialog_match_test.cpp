@@ -84,6 +84,23 @@ TEST_F(DialogMatch, InACallThatWePlacedNeedsTheTagOfOurInvite) {
     expect_served_with_the_right_tag(bob);
 }
 
+// While our INVITE waits for its answer, the callee's early dialog is matched as strictly.
+TEST_F(DialogMatch, InTheEarlyDialogOfOurCallNeedsOurTag) {
+    start_registered();
+    auto callee = call_out();
+    callee.reply(180);
+    forget_texts();
+    for (const char* method : {"BYE", "INFO", "INVITE"}) {
+        callee.request(method, {{to_with_tag(callee, "wrong")}});
+        EXPECT_EQ(callee.expect(481).cseq_method(), method);
+    }
+    handset.expect_nothing();
+    callee.answer();
+    handset.expect("CONNECTED");
+    forget_texts();
+    expect_served_with_the_right_tag(callee);
+}
+
 // An INVITE without our tag is a new call, even with the Call-ID and the tag of one that stands.
 TEST_F(DialogMatch, AnInviteWithoutOurTagIsANewCall) {
     store["SIP_CONTACT0_CALL_WAIT"] = "0";
@@ -117,6 +134,19 @@ TEST_F(DialogMatch, TheReportOfATransferNeedsTheDialogOfOurRefer) {
     notify(bob, 200);
     bob.accept("BYE");
     gateway.expect("1 close");
+}
+
+// This mode agrees to every BYE, but ends only the call that one names.
+TEST_F(DialogMatch, AByeThatNamesNoCallOfOursEndsNothingInPmode1) {
+    start_registered({"--pmode", "1"});
+    auto bob = connect_incoming();
+    for (const char* tag : {"wrong", ""}) {
+        bob.request("BYE", {{to_with_tag(bob, tag)}});
+        bob.expect(200);
+    }
+    handset.expect_nothing();
+    gateway.expect_nothing();
+    expect_served_with_the_right_tag(bob);
 }
 
 // A request that names our tag but another Call-ID, or no call of ours at all.
