@@ -13,7 +13,8 @@
 namespace qnz {
 namespace {
 
-// A CANCEL is not in a dialog but names an INVITE, and is matched by its transaction.
+// A request that carries a To tag reaches its handler only in a dialog of ours. A CANCEL goes straight to
+// its own, because it names an INVITE rather than a dialog.
 template <osip_message_callback handler>
 void in_known_dialog(int type, osip_transaction_t& tr, osip_message_t& request) {
     if (!refuse_unknown_dialog(tr, request)) handler(type, tr, request);
