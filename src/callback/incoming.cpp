@@ -104,7 +104,6 @@ void nist_options_received(int /*type*/, osip_transaction_t& tr, osip_message_t&
     if (!response) return;
     ensure_to_tag(*response);
     set_contact(*response, *grp);
-    add_header(*response, "Allow", ALLOWED_METHODS);
     sip_send_response(tr, std::move(response));
 }
 

@@ -12,6 +12,8 @@ namespace qnz {
 
 inline constexpr char ALLOWED_METHODS[] =
     "INVITE, ACK, BYE, CANCEL, OPTIONS, NOTIFY, REFER, REGISTER, MESSAGE, INFO, SUBSCRIBE";
+// The option tags that we take in a Require and name in a Supported (RFC 3261 section 19.2).
+inline constexpr char SUPPORTED_EXTENSIONS[] = "replaces";
 
 // Hours east of GMT, from the store's "TZ".
 int get_timezone();

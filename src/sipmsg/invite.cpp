@@ -116,6 +116,7 @@ message_ptr build_invite_msg(call& c, const osip_to_t& target, const osip_call_i
         add_remote_party_id(*invite, *caller, " ", *caller, *c.alias);
     add_contact(*invite, calling_user(c), ph);
     add_header(*invite, "Allow", ALLOWED_METHODS);
+    add_header(*invite, "Supported", SUPPORTED_EXTENSIONS);
     set_route_by_alias(*invite, c.alias);
     add_mac(*invite);
     return invite;

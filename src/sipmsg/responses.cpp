@@ -1,6 +1,7 @@
 #include "sipmsg/responses.h"
 
 #include "core/log.h"
+#include "osipparser2/fields.h"
 #include "osipparser2/msg_write.h"
 #include "phone/app.h"
 #include "sipmsg/compose.h"
@@ -25,11 +26,21 @@ message_ptr new_response(const osip_message_t& request, const phone& ph, int cod
     return response;
 }
 
+// What we take: a peer offers a transfer with Replaces only to whom says so (RFC 3261 sections 11.2 and
+// 13.3.1.4).
+void add_capabilities(const osip_message_t& request, osip_message_t& response) {
+    const std::string_view method = sip_method(request);
+    if (!MSG_IS_STATUS_2XX(&response) || (method != "INVITE" && method != "OPTIONS")) return;
+    add_header(response, "Allow", ALLOWED_METHODS);
+    add_header(response, "Supported", SUPPORTED_EXTENSIONS);
+}
+
 }  // namespace
 
 message_ptr build_response_msg(const osip_message_t& request, const phone& ph, int code) {
     LOG("build response msg !!!!!!!!!!!!!!!!!!");
     message_ptr response = new_response(request, ph, code);
+    add_capabilities(request, *response);
     if (set_route2(*response, ph, request) != 0) LOG("set route fail!");
     return response;
 }
