@@ -3,6 +3,7 @@
 #include "callback/account_answers.h"
 #include "callback/handlers.h"
 #include "callback/incoming.h"
+#include "callback/refusals.h"
 #include "core/log.h"
 #include "osipparser2/fields.h"
 #include "phone/app.h"
@@ -13,11 +14,13 @@
 namespace qnz {
 namespace {
 
-// A request that carries a To tag reaches its handler only in a dialog of ours. A CANCEL goes straight to
-// its own, because it names an INVITE rather than a dialog.
+// A request that requires what we lack, or an INVITE with a body that we cannot read, reaches no handler
+// (RFC 3261 section 8.2), and one that carries a To tag reaches its handler only in a dialog of ours. A
+// CANCEL goes straight to its own, because it names an INVITE rather than a dialog and requires nothing.
 template <osip_message_callback handler>
-void in_known_dialog(int type, osip_transaction_t& tr, osip_message_t& request) {
-    if (!refuse_unknown_dialog(tr, request)) handler(type, tr, request);
+void if_taken(int type, osip_transaction_t& tr, osip_message_t& request) {
+    if (!refuse_what_we_cannot_do(tr, request) && !refuse_unknown_dialog(tr, request))
+        handler(type, tr, request);
 }
 
 constexpr struct {
@@ -34,13 +37,13 @@ constexpr struct {
     {OSIP_ICT_STATUS_4XX_RECEIVED, ict_status_4xx_received},
     {OSIP_ICT_STATUS_5XX_RECEIVED, ict_status_err_received},
     {OSIP_ICT_STATUS_6XX_RECEIVED, ict_status_err_received},
-    {OSIP_IST_INVITE_RECEIVED, in_known_dialog<ist_invite_received>},
+    {OSIP_IST_INVITE_RECEIVED, if_taken<ist_invite_received>},
     {OSIP_NIST_CANCEL_RECEIVED, nist_cancel_received},
-    {OSIP_NIST_BYE_RECEIVED, in_known_dialog<nist_bye_received>},
-    {OSIP_NIST_OPTIONS_RECEIVED, in_known_dialog<nist_options_received>},
-    {OSIP_NIST_NOTIFY_RECEIVED, in_known_dialog<nist_notify_received>},
-    {OSIP_NIST_INFO_RECEIVED, in_known_dialog<nist_info_received>},
-    {OSIP_NIST_UNKNOWN_REQUEST_RECEIVED, in_known_dialog<nist_unknown_request_received>},
+    {OSIP_NIST_BYE_RECEIVED, if_taken<nist_bye_received>},
+    {OSIP_NIST_OPTIONS_RECEIVED, if_taken<nist_options_received>},
+    {OSIP_NIST_NOTIFY_RECEIVED, if_taken<nist_notify_received>},
+    {OSIP_NIST_INFO_RECEIVED, if_taken<nist_info_received>},
+    {OSIP_NIST_UNKNOWN_REQUEST_RECEIVED, if_taken<nist_unknown_request_received>},
 };
 
 std::string_view method_of(const osip_transaction_t& tr) {

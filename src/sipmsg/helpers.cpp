@@ -26,6 +26,8 @@ constexpr struct {
     {403, "Forbidden"},
     {404, "Not Found"},
     {408, "Request Timeout"},
+    {415, "Unsupported Media Type"},
+    {420, "Bad Extension"},
     {480, "Temporarily Unavailable"},
     {481, "Call/Transaction Does Not Exist"},
     {486, "Busy Here"},

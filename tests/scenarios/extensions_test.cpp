@@ -1,4 +1,5 @@
-// What the daemon says it takes, and what it refuses because it cannot do it.
+// What the daemon says it takes, and what it refuses because it cannot do it: extensions that a request
+// requires, and bodies that it cannot read.
 #include "support/rig/rig.h"
 
 namespace qnz::test {
@@ -9,6 +10,24 @@ constexpr const char* ALLOWED =
 
 struct Extensions : scenario {
     Extensions() { store["SIP_CONTACT0_EXPIRED"] = "3600"; }
+
+    // The handset and the gateway have heard nothing of it.
+    void expect_unheard() {
+        handset.expect_nothing();
+        gateway.expect_nothing();
+    }
+
+    void expect_no_call() {
+        expect_unheard();
+        EXPECT_EQ(gateway.open_sessions(), 0);
+    }
+
+    void cancel(call_leg& caller) {
+        caller.cancel();
+        EXPECT_EQ(caller.expect(200).cseq_method(), "CANCEL");
+        caller.expect(487);
+        forget_texts();
+    }
 };
 
 TEST_F(Extensions, OurInvitesSayThatWeTakeReplaces) {
@@ -46,6 +65,95 @@ TEST_F(Extensions, AnswersThatAcceptAnInviteOrAnOptionsSayWhatWeTake) {
         EXPECT_EQ(ok->header("Allow"), ALLOWED);
     }
     EXPECT_EQ(ringing.header("Supported"), "");
+}
+
+TEST_F(Extensions, AnInviteThatRequiresWhatWeLackIsRefusedWithoutRinging) {
+    start_registered();
+    const struct {
+        // A line of the script may hold two headers.
+        const char* require;
+        const char* unsupported;
+    } cases[] = {
+        {"Require: 100rel", "100rel"},
+        {"Require: timer", "timer"},
+        {"Require: 100rel, replaces", "100rel"},
+        {"Require: Replaces, timer\r\nRequire: 100rel,timer", "timer, 100rel"},
+    };
+    for (const auto& [require, unsupported] : cases) {
+        SCOPED_TRACE(require);
+        const sip_text refusal = far_end.invite("100", {.headers = {require}}).expect(420);
+        EXPECT_EQ(refusal.start_line, "SIP/2.0 420 Bad Extension");
+        EXPECT_EQ(refusal.header("Unsupported"), unsupported);
+        EXPECT_NE(refusal.tag("To"), "");
+        expect_no_call();
+    }
+
+    call_leg caller = far_end.invite("100", {.headers = {"Require: REPLACES"}});
+    caller.expect(180);
+    handset.expect("ci(200,Bob)", "rg1");
+    cancel(caller);
+}
+
+TEST_F(Extensions, AnInviteWithABodyThatWeCannotReadIsRefusedWithoutRinging) {
+    start_registered();
+    const std::string multipart = "Content-Type: multipart/mixed;boundary=b1";
+    const auto parts = [](std::string_view type, std::string_view text) {
+        return format("--b1\r\nContent-Type: %.*s\r\n\r\n%.*s\r\n--b1--\r\n", SV_ARG(type), SV_ARG(text));
+    };
+    const struct {
+        const char* why;
+        call_options options;
+    } cases[] = {
+        {"text", {.headers = {"Content-Type: text/plain"}, .body = "hello"}},
+        {"compressed", {.headers = {"Content-Encoding: gzip"}}},
+        {"parts without a description", {.headers = {multipart}, .body = parts("text/plain", "hello")}},
+    };
+    for (const auto& [why, options] : cases) {
+        SCOPED_TRACE(why);
+        const sip_text refusal = far_end.invite("100", options).expect(415);
+        EXPECT_EQ(refusal.start_line, "SIP/2.0 415 Unsupported Media Type");
+        EXPECT_EQ(refusal.header("Accept"), "application/sdp");
+        EXPECT_NE(refusal.tag("To"), "");
+        expect_no_call();
+    }
+
+    const call_options readable[] = {
+        {.headers = {"Content-Encoding: identity"}},
+        {.headers = {multipart}, .body = parts("application/sdp", audio_sdp())},
+    };
+    for (const call_options& options : readable) {
+        SCOPED_TRACE(options.headers.front());
+        call_leg caller = far_end.invite("100", options);
+        caller.expect(180);
+        handset.expect("ci(200,Bob)", "rg1");
+        cancel(caller);
+    }
+}
+
+TEST_F(Extensions, RequestsInACallThatWeCannotTakeLeaveItAsItIs) {
+    start_registered();
+    call_leg bob = connect_incoming();
+    const struct {
+        const char* method;
+        content with;
+        int status;
+    } cases[] = {
+        {"INVITE", {{"Require: 100rel"}, hold_sdp()}, 420},
+        {"INVITE", {{"Content-Type: text/plain"}, "hold"}, 415},
+        {"BYE", {{"Require: timer"}}, 420},
+        {"INFO", {{"Require: foo", "Content-Type: application/dtmf-relay"}, "Signal=5\r\n"}, 420},
+    };
+    for (const auto& [method, with, status] : cases) {
+        SCOPED_TRACE(method + std::string(" ") + std::to_string(status));
+        bob.request(method, with);
+        bob.expect(status);
+        expect_unheard();
+    }
+
+    // The call goes on as before.
+    bob.renegotiate(hold_sdp());
+    handset.expect("music");
+    bob.hang_up();
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "callback/refusals.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/log.h"
+#include "core/text.h"
+#include "osipparser2/fields.h"
+#include "phone/app.h"
+#include "sipmsg/helpers.h"
+#include "sipmsg/responses.h"
+#include "sipmsg/send.h"
+
+namespace qnz {
+namespace {
+
+constexpr int BAD_EXTENSION = 420;
+constexpr int UNSUPPORTED_MEDIA_TYPE = 415;
+
+bool lists(std::string_view list, std::string_view item) {
+    while (!list.empty()) {
+        if (iequals(trim(next_token(list, ',')), item)) return true;
+    }
+    return false;
+}
+
+// A CANCEL or an ACK is never refused for its Require (RFC 3261 section 8.2.2.3), and a method that we do
+// not take stays unanswered as it is.
+bool may_require(const osip_message_t& request) {
+    const std::string_view method = sip_method(request);
+    return method != "ACK" && method != "CANCEL" && lists(ALLOWED_METHODS, method);
+}
+
+// The option tags of every Require that we do not support, each once, as the peer wrote them.
+std::string unsupported_extensions(const osip_message_t& request) {
+    std::string unsupported;
+    for (const osip_header_t& header : items<osip_header_t>(request.headers)) {
+        if (!iequals(view_of(header.hname), "require")) continue;
+        std::string_view tags = view_of(header.hvalue);
+        while (!tags.empty()) {
+            const std::string_view tag = trim(next_token(tags, ','));
+            if (tag.empty() || lists(SUPPORTED_EXTENSIONS, tag) || lists(unsupported, tag)) continue;
+            if (!unsupported.empty()) unsupported.append(", ");
+            unsupported.append(tag);
+        }
+    }
+    return unsupported;
+}
+
+bool is_sdp(const osip_content_type_t* type) {
+    return type && iequals(view_of(type->type), "application") && iequals(view_of(type->subtype), "sdp");
+}
+
+// We read a description, alone or as one part of several, and only as it stands.
+bool is_readable_body(const osip_message_t& invite) {
+    if (items<osip_body_t>(invite.bodies).empty()) return true;
+    for (const osip_content_length_t& encoding : items<osip_content_length_t>(invite.content_encodings)) {
+        if (!iequals(trim(view_of(encoding.value)), "identity")) return false;
+    }
+    if (is_sdp(invite.content_type)) return true;
+    if (!invite.content_type || !iequals(view_of(invite.content_type->type), "multipart")) return false;
+    for (const osip_body_t& part : items<osip_body_t>(invite.bodies)) {
+        if (is_sdp(part.content_type)) return true;
+    }
+    return false;
+}
+
+using header_list = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+
+int refuse(osip_transaction_t& tr, const osip_message_t& request, int status, header_list headers) {
+    message_ptr response = build_response_msg(request, phone_of(tr), status);
+    if (!response) return -1;
+    ensure_to_tag(*response);
+    for (const auto& [name, value] : headers) add_header(*response, name, value);
+    return sip_send_response(tr, std::move(response));
+}
+
+}  // namespace
+
+bool refuse_what_we_cannot_do(osip_transaction_t& tr, const osip_message_t& request) {
+    if (!may_require(request)) return false;
+    if (const std::string unsupported = unsupported_extensions(request); !unsupported.empty()) {
+        LOG("unsupported extension: %s", unsupported.c_str());
+        refuse(tr, request, BAD_EXTENSION, {{"Unsupported", unsupported}});
+        return true;
+    }
+    if (sip_method(request) == "INVITE" && !is_readable_body(request)) {
+        LOG("unsupported body!");
+        refuse(tr, request, UNSUPPORTED_MEDIA_TYPE,
+               {{"Accept", "application/sdp"}, {"Accept-Encoding", "identity"}});
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qnz
