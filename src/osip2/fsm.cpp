@@ -24,16 +24,6 @@ std::string_view param_or(const osip_via_t& via, std::string_view name, std::str
     return value.empty() ? fallback : value;
 }
 
-// RFC 3261 section 18.2.2 and RFC 3581.
-std::optional<host_port> response_destination(const osip_message_t& response) {
-    const osip_via_t* via = top_via(response);
-    if (!via) return std::nullopt;
-    const auto port = parse_port(param_or(*via, "rport", view_of(via->port)));
-    if (!port) return std::nullopt;
-    return host_port{std::string(param_or(*via, "maddr", param_or(*via, "received", view_of(via->host)))),
-                     *port};
-}
-
 int handle_transport_error(osip_transaction_t& tr, int error) {
     if (const auto callback = tr.config.transport_error_callbacks[tr.ctx_type])
         callback(tr.ctx_type, tr, error);
@@ -42,6 +32,15 @@ int handle_transport_error(osip_transaction_t& tr, int error) {
 }
 
 }  // namespace
+
+std::optional<host_port> osip_response_destination(const osip_message_t& response) {
+    const osip_via_t* via = top_via(response);
+    if (!via) return std::nullopt;
+    const auto port = parse_port(param_or(*via, "rport", view_of(via->port)));
+    if (!port) return std::nullopt;
+    return host_port{std::string(param_or(*via, "maddr", param_or(*via, "received", view_of(via->host)))),
+                     *port};
+}
 
 message_ptr fsm_new_message_like(const osip_message_t& model) {
     message_ptr msg = new_message();
@@ -98,7 +97,7 @@ int fsm_send(osip_transaction_t& tr, osip_message_t& msg, const host_port& desti
 }
 
 int fsm_send_last_response(osip_transaction_t& tr) {
-    const auto destination = response_destination(*tr.last_response);
+    const auto destination = osip_response_destination(*tr.last_response);
     return destination ? fsm_send(tr, *tr.last_response, *destination) : handle_transport_error(tr, -1);
 }
 

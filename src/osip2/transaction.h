@@ -126,6 +126,8 @@ void osip_transaction_set_out_socket(osip_transaction_t& tr, int fd);
 std::optional<host_port> osip_transaction_get_destination(const osip_transaction_t& tr);
 void osip_ict_set_destination(osip_ict_t& ict, host_port destination);
 void osip_nict_set_destination(osip_nict_t& nict, host_port destination);
+// Where a response goes by its top Via (RFC 3261 section 18.2.2, RFC 3581); null without a usable one.
+std::optional<host_port> osip_response_destination(const osip_message_t& response);
 
 // The event runs in the next execute loop. -1 when the queue is full, which discards it.
 int osip_transaction_add_event(osip_transaction_t& tr, osip_event_t event);

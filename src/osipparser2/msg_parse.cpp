@@ -1,6 +1,7 @@
 #include "osipparser2/msg_parse.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "core/log.h"
@@ -229,6 +230,19 @@ int osip_message_parse2(osip_message_t& msg, std::string_view text) {
     const bool taken =
         msg_startline_parse(msg, text) && msg_header_parse(msg, text) && msg_osip_body_parse(msg, text, true);
     return taken ? 0 : -1;
+}
+
+bool osip_message_length_fits(const osip_message_t& msg, std::string_view text) {
+    if (!msg.content_length) return true;
+    const std::string_view value = trim(view_of(msg.content_length->value));
+    size_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size()) return false;
+
+    next_line(text);
+    while (!text.empty() && !starts_with_line_end(text)) next_line(text);
+    next_line(text);
+    return length <= text.size();
 }
 
 int osip_body_parse2(osip_body_t& body, std::string_view bytes) {

@@ -16,6 +16,10 @@ int osip_message_parse(osip_message_t& msg, std::string_view text);
 // The strict form: prints nothing, fails on a faulty body, and takes only SDP without a Content-Length.
 int osip_message_parse2(osip_message_t& msg, std::string_view text);
 
+// Whether the Content-Length of a message parsed from `text` is a length that the text holds behind its
+// headers (RFC 3261 section 18.3). A message without one fits.
+bool osip_message_length_fits(const osip_message_t& msg, std::string_view text);
+
 // Appends a body, or fills one, with exactly these bytes.
 int osip_message_set_body2(osip_message_t& msg, std::string_view bytes);
 int osip_body_parse2(osip_body_t& body, std::string_view bytes);

@@ -12,6 +12,10 @@
 #include "osipparser2/msg_write.h"
 #include "phone/app.h"
 #include "signalling/keepalive.h"
+#include "signalling/resend.h"
+#include "sipmsg/helpers.h"
+#include "sipmsg/responses.h"
+#include "sipmsg/route.h"
 #include "transport/ciphers.h"
 #include "transport/filters.h"
 
@@ -60,6 +64,27 @@ void note_source(osip_message_t& msg, const sockaddr_in& from) {
         osip_message_fix_last_via_header(msg, ipv4_text(from.sin_addr.s_addr), port_of(from));
 }
 
+void answer_statelessly(phone& ph, osip_message_t& response) {
+    auto destination = osip_response_destination(response);
+    if (!destination || sipmsg_get_destination(response, *destination) != 0) return;
+    if (const auto datagram = cal_message_len(response)) {
+        LOG("Sending Message to %s:%d:\n%s", destination->host.c_str(), destination->port, datagram->c_str());
+        msg_send(app_of(ph), *datagram, *destination);
+    }
+}
+
+// A message whose Content-Length is no length, or runs past the end of its datagram, has lost part of
+// itself: no transaction, call or list sees it. A request is answered 400 and a response dropped (RFC 3261
+// section 18.3).
+void refuse_broken_length(phone& ph, const osip_message_t& msg) {
+    LOG("Content-Length does not fit the datagram:\n%s", to_text(&msg).c_str());
+    if (!is_request(msg) || sip_method(msg) == "ACK") return;
+    message_ptr response = build_response_msg(msg, ph, 400);
+    if (!response) return;
+    ensure_to_tag(*response);
+    answer_statelessly(ph, *response);
+}
+
 void take_datagram(phone& ph, const std::string& data, const sockaddr_in& from) {
     if (transport_spam_filter(data)) return LOG("message filtered by spam filter!");
     phone_keepalive(ph);
@@ -67,6 +92,7 @@ void take_datagram(phone& ph, const std::string& data, const sockaddr_in& from) 
     auto event = osip_parse(data);
     if (!event) return;
     note_source(*event->sip, from);
+    if (!osip_message_length_fits(*event->sip, data)) return refuse_broken_length(ph, *event->sip);
     take_message(ph, std::move(*event));
 }
 

@@ -77,25 +77,41 @@ TEST(MessageParse, SingleBodies) {
         std::optional<std::string> body;
         std::string content_length;
         int strict_result;
+        bool length_fits;
     } cases[] = {
-        {"c: a/b\r\nl: 4", "\0\7\0\xA0"s, "\0\7\0\xA0"s, "4", 0},
-        {"c: a/b\r\nl: 3", " x\r\n y", " x\r", "3", 0},
-        {"c: a/b\r\nl: 0", "\r\n", std::nullopt, "0", 0},
-        {"c: a/b\r\nl: 5", "abcd", std::nullopt, "5", -1},
-        {"c: a/b\r\nl: -1", "abcd", std::nullopt, "-1", -1},
-        {"c: a/b\r\nl: 4294967298", "abcd", std::nullopt, "4294967298", -1},
-        {"c: a/b", "abcd", "abcd", "4", -1},
-        {"c: Application/SDP", "v=0\r\n", "v=0\r\n", "5", 0},
-        {"Subject: no type", "abcd", std::nullopt, "0", 0},
+        {"c: a/b\r\nl: 4", "\0\7\0\xA0"s, "\0\7\0\xA0"s, "4", 0, true},
+        {"c: a/b\r\nl: 3", " x\r\n y", " x\r", "3", 0, true},
+        {"c: a/b\r\nl: 0", "\r\n", std::nullopt, "0", 0, true},
+        {"c: a/b\r\nl: 5", "abcd", std::nullopt, "5", -1, false},
+        {"c: a/b\r\nl: -1", "abcd", std::nullopt, "-1", -1, false},
+        {"c: a/b\r\nl: 4294967298", "abcd", std::nullopt, "4294967298", -1, false},
+        {"c: a/b", "abcd", "abcd", "4", -1, true},
+        {"c: Application/SDP", "v=0\r\n", "v=0\r\n", "5", 0, true},
+        {"Subject: no type", "abcd", std::nullopt, "0", 0, true},
+        {"Subject: no type\r\nl: 5", "abcd", std::nullopt, "5", 0, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.headers);
-        const auto msg = options_with(row.headers, row.text);
+        const std::string text = OPTIONS_HEAD + row.headers + "\r\n\r\n" + row.text;
+        const auto msg = parsed(text);
         ASSERT_TRUE(msg);
         EXPECT_EQ(body_of(*msg), row.body);
         EXPECT_EQ(msg->content_length->value, row.content_length);
-        EXPECT_EQ(osip_message_parse2(*new_message(), OPTIONS_HEAD + row.headers + "\r\n\r\n" + row.text),
-                  row.strict_result);
+        EXPECT_EQ(osip_message_parse2(*new_message(), text), row.strict_result);
+        EXPECT_EQ(osip_message_length_fits(*msg, text), row.length_fits);
+    }
+}
+
+TEST(MessageParse, LengthIsCountedBehindTheEmptyLineWhateverTheLineEnds) {
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        const std::string head = "OPTIONS sip:b@h SIP/2.0" + std::string(end) + "Subject: a," + end + " b" +
+                                 end + "f: <sip:a@h>;tag=1" + end + "t: <sip:b@h>" + end + "i: 1" + end +
+                                 "CSeq: 1 OPTIONS" + end + "v: SIP/2.0/UDP h" + end + "l: 4" + end + end;
+        for (const auto& [body, fits] : {std::pair{"abcd", true}, {"abc", false}}) {
+            const auto msg = parsed(head + body);
+            ASSERT_TRUE(msg) << body;
+            EXPECT_EQ(osip_message_length_fits(*msg, head + body), fits) << body;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // What the daemon says it takes, and what it refuses because it cannot do it: extensions that a request
-// requires, and bodies that it cannot read.
+// requires, bodies that it cannot read, and lengths that its datagram does not hold.
 #include "support/rig/rig.h"
 
 namespace qnz::test {
@@ -154,6 +154,37 @@ TEST_F(Extensions, RequestsInACallThatWeCannotTakeLeaveItAsItIs) {
     bob.renegotiate(hold_sdp());
     handset.expect("music");
     bob.hang_up();
+}
+
+TEST_F(Extensions, ALengthThatTheDatagramDoesNotHoldIsRefusedAndNothingElse) {
+    start_registered();
+    const std::string past_end = "Content-Length: " + std::to_string(audio_sdp().size() + 1);
+    for (const std::string length : {"Content-Length: -1", past_end.c_str(), "Content-Length: 12x"}) {
+        SCOPED_TRACE(length);
+        const sip_text refusal = far_end.invite("100", {.headers = {length}}).expect(400);
+        EXPECT_EQ(refusal.start_line, "SIP/2.0 400 Bad Request");
+        EXPECT_NE(refusal.tag("To"), "");
+        expect_no_call();
+    }
+
+    call_leg bob = connect_incoming();
+    bob.request("BYE", {{"Content-Length: 1"}});
+    bob.expect(400);
+    bob.request("ACK", {{"Content-Length: -1"}});
+    bob.expect_nothing();
+    expect_unheard();
+    bob.hang_up();
+}
+
+TEST_F(Extensions, AnAnswerWithALengthThatTheDatagramDoesNotHoldIsDropped) {
+    start_registered();
+    call_leg bob = call_out();
+    bob.reply(486, {{"Content-Length: 1"}});
+    bob.expect_nothing();
+    handset.expect_nothing();
+    bob.reply(486);
+    bob.expect("ACK");
+    handset.expect("display LINE BUSY", "bz");
 }
 
 }  // namespace
