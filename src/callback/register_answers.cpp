@@ -173,14 +173,17 @@ void accepted(contact& num, const osip_message_t& request, const osip_message_t&
     registered(num, response);
 }
 
-void keep_challenge(contact& num, const osip_message_t& response) {
+// A challenge that repeats the nonce of the one before goes on with its count.
+void keep_registrar_challenge(contact& num, const osip_message_t& response, const kept_challenge& earlier) {
     if (const auto* www = first_item<osip_www_authenticate_t>(response.www_authenticates)) {
-        num.www_authen = clone(www);
+        num.www_authen = keep_challenge(www, earlier);
         if (!num.www_authen) LOG("www authen is null");
     } else {
-        num.proxy_authen = clone(first_item<osip_proxy_authenticate_t>(response.proxy_authenticates));
+        num.proxy_authen =
+            keep_challenge(first_item<osip_proxy_authenticate_t>(response.proxy_authenticates), earlier);
     }
-    LOG("www_authen=%p proxy_authen=%p", num.www_authen.get(), num.proxy_authen.get());
+    LOG("www_authen=%p proxy_authen=%p", static_cast<const void*>(num.www_authen.get()),
+        static_cast<const void*>(num.proxy_authen.get()));
 }
 
 void ask_for_login(contact& num) {
@@ -197,6 +200,7 @@ void challenged(contact& num, const osip_message_t& response) {
     if (lacks_login) return ask_for_login(num);
 
     contact_register_done(num);
+    const kept_challenge earlier = num.www_authen ? num.www_authen : num.proxy_authen;
     contact_forget_credentials(num);
     num.reg_from = clone(response.from);
     const msec delay = exhausted ? retry_interval() : num.i_auth_count > 0 ? REPEATED_CHALLENGE_DELAY : 0;
@@ -204,7 +208,7 @@ void challenged(contact& num, const osip_message_t& response) {
     register_number_in(num, delay);
     if (exhausted) return lose_registration(num, loss_report::at_once);
 
-    keep_challenge(num, response);
+    keep_registrar_challenge(num, response, earlier);
     ++num.i_auth_count;
 }
 

@@ -12,6 +12,7 @@
 #include "osip2/dialog.h"
 #include "osip2/transaction.h"
 #include "osipparser2/handles.h"
+#include "phone/challenge.h"
 #include "phone/fwd.h"
 
 namespace qnz {
@@ -80,8 +81,11 @@ struct call : obj_header {
     message_ptr inv_msg;  // a copy of our INVITE, for a CANCEL that comes before it has left
     int ack_cseq = 0;     // of the INVITE to acknowledge next; 0 takes the dialog's
 
-    authorization_ptr www_auth;
-    authorization_ptr proxy_auth;
+    kept_challenge www_auth;  // what the call's later requests answer
+    kept_challenge proxy_auth;
+    // Those of the INVITE that the next ACK acknowledges, which carries them as they are.
+    authorization_ptr invite_www_auth;
+    authorization_ptr invite_proxy_auth;
     int i_auth_count = 0;
     int i_redirect_count = 0;
     std::optional<reinvite_kind> reinv_pending;  // the re-INVITE under way

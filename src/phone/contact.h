@@ -6,6 +6,7 @@
 #include "core/obj.h"
 #include "osip2/transaction.h"
 #include "osipparser2/handles.h"
+#include "phone/challenge.h"
 #include "phone/fwd.h"
 
 namespace qnz {
@@ -27,13 +28,13 @@ struct contact : obj_header {
 
     int i_auth_count = 0;  // challenges in a row
     bool i_registering = false;
-    bool registered = false;   // by its last REGISTER; an account is registered while any number is
-    bool logging_out = false;  // its part of the account's logout is not over yet
-    from_ptr reg_from;         // of a challenged REGISTER, for the one that answers it
-    challenge_ptr www_authen;
-    challenge_ptr proxy_authen;
-    authorization_ptr www_auth;
-    authorization_ptr proxy_auth;
+    bool registered = false;    // by its last REGISTER; an account is registered while any number is
+    bool logging_out = false;   // its part of the account's logout is not over yet
+    from_ptr reg_from;          // of a challenged REGISTER, for the one that answers it
+    kept_challenge www_authen;  // of the registrar, which its REGISTERs answer
+    kept_challenge proxy_authen;
+    kept_challenge www_auth;  // the last that it answered, a call's or its registrar's
+    kept_challenge proxy_auth;
     weak_ref<osip_transaction_t> reg_trans;
 };
 

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "phone/app.h"
+#include "sipmsg/auth.h"
 #include "sipmsg/requests.h"
 #include "sipmsg/send.h"
 
@@ -108,8 +109,8 @@ int alias_notify(line& ln, std::string_view text) {
 
 void alias_message_add_auth(const contact& num, osip_message_t& request) {
     if (!gi_auth_mode) return;
-    list_append(request.authorizations, clone(num.www_auth.get()));
-    list_append(request.proxy_authorizations, clone(num.proxy_auth.get()));
+    add_kept_www_auth(request, num, num.www_auth);
+    add_kept_proxy_auth(request, num, num.proxy_auth);
 }
 
 }  // namespace qnz

@@ -21,7 +21,7 @@ int alias_message(line& ln, std::string_view text);
 // The text is the destination, a blank and the message's identifier.
 int alias_notify(line& ln, std::string_view text);
 
-// Adds the credentials that the number last computed.
+// Answers again, for this request, the challenges that the number last answered.
 void alias_message_add_auth(const contact& num, osip_message_t& request);
 
 }  // namespace qnz

@@ -18,7 +18,10 @@ using orphan_list = std::vector<orphan_request> alias::*;
 orphan_request& keep(orphan_list list, const call& c, osip_transaction_t& tr) {
     auto& orphans = c.alias->*list;
     std::erase_if(orphans, [](const orphan_request& orphan) { return !orphan.trans; });
-    return orphans.emplace_back(orphan_request{&tr, &line_of(c), c.contact});
+    orphan_request& orphan = orphans.emplace_back(orphan_request{&tr, &line_of(c), c.contact});
+    orphan.www_auth = c.www_auth;
+    orphan.proxy_auth = c.proxy_auth;
+    return orphan;
 }
 
 orphan_request* find(orphan_list list, const osip_transaction_t& tr) {
@@ -40,6 +43,8 @@ void with_stand_in(const orphan_request& orphan, const osip_message_t& response,
     {
         call c(ln);
         call_use_number(c, *orphan.contact);
+        c.www_auth = orphan.www_auth;
+        c.proxy_auth = orphan.proxy_auth;
         c.dialog = osip_dialog_init_as_uac(response);
         steps(c);
     }
@@ -71,7 +76,9 @@ void orphan_bye_answered(osip_transaction_t& tr, const osip_message_t& response)
     orphan_request* bye = find(&alias::bye_trans, tr);
     if (!bye) return;
     const bool again = is_challenge(response) && ++bye->i_auth_count <= MAX_AUTH_RETRIES;
-    bye->trans = again ? build_bye_msg_with_auth(*tr.orig_request, response, *bye->contact) : nullptr;
+    bye->trans = again ? build_bye_msg_with_auth(*tr.orig_request, response, *bye->contact,
+                                                 {bye->www_auth, bye->proxy_auth})
+                       : nullptr;
 }
 
 void orphan_invite_proceeding(osip_transaction_t& tr, const osip_message_t& response) {
@@ -100,7 +107,8 @@ void orphan_invite_accepted(osip_transaction_t& tr, const osip_message_t& respon
     const bool reinvite = !tag_of(request.to).empty();
     with_stand_in(*invite, response, [&](call& c) {
         if (reinvite && c.dialog) take_routes(*c.dialog, request);
-        c.proxy_auth = clone(first_item<osip_authorization_t>(request.proxy_authorizations));
+        c.invite_www_auth = clone(first_item<osip_authorization_t>(request.authorizations));
+        c.invite_proxy_auth = clone(first_item<osip_authorization_t>(request.proxy_authorizations));
         c.ack_cseq = cseq_number(request);
         c.phase = reinvite ? call_phase::ended : call_phase::established;
         call_hang_up(c);

@@ -48,21 +48,15 @@ void assume_registered(alias& acc) {
     if (gi_mul_svr || gi_mul_num) group_change_state(grp, LNE_CONNECT);
 }
 
-// A challenged INVITE leaves its credentials with the number too, and no registrar could verify those.
-bool made_for_register(const authorization_ptr& credentials, const contact& num) {
-    return credentials && view_of(credentials->uri) == quoted_string("sip:" + alias_of(num).s_server);
-}
-
-// Credentials are computed once for a challenge, and then repeated until the next one.
+// Every REGISTER answers the registrar's challenge afresh, until the next challenge replaces it. The
+// number's requests answer the same challenge, and count its nonce along.
 void add_credentials(osip_message_t& request, contact& num) {
-    if (num.www_authen && made_for_register(num.www_auth, num)) {
-        list_append(request.authorizations, clone(num.www_auth.get()));
-    } else if (num.www_authen) {
-        add_www_auth(request, nullptr, num, num.www_authen.get());
-    } else if (num.proxy_authen && made_for_register(num.proxy_auth, num)) {
-        list_append(request.proxy_authorizations, clone(num.proxy_auth.get()));
+    if (num.www_authen) {
+        add_kept_www_auth(request, num, num.www_authen);
+        num.www_auth = num.www_authen;
     } else if (num.proxy_authen) {
-        add_proxy_auth(request, nullptr, num, num.proxy_authen.get());
+        add_kept_proxy_auth(request, num, num.proxy_authen);
+        num.proxy_auth = num.proxy_authen;
     }
 }
 

@@ -1,32 +1,30 @@
 #include "sipmsg/auth.h"
 
-#include "core/clock.h"
 #include "core/log.h"
 #include "core/md5.h"
+#include "core/random.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "osipparser2/fields.h"
-#include "phone/alias.h"
 #include "phone/call.h"
+#include "phone/contact.h"
 #include "sipmsg/compose.h"
 #include "sipmsg/digest.h"
 #include "sipmsg/helpers.h"
+#include "sipmsg/route.h"
 
 namespace qnz {
 namespace {
-
-// Every credential is computed afresh, with a cnonce of its own.
-constexpr std::string_view NONCE_COUNT = "00000001";
 
 std::string_view choose_qop(std::string_view options) {
     if (istarts_with(options, "auth-int")) return "auth-int";
     return istarts_with(options, "auth") ? "auth" : "";
 }
 
-std::string uri_text(const osip_message_t& request, const contact& num, digest_uri form) {
-    if (form == digest_uri::server) return "sip:" + alias_of(num).s_server;
-    const std::string_view user = uri_user(request.to);
-    return format("sip:%.*s%s%.*s", SV_ARG(user), user.empty() ? "" : "@", SV_ARG(uri_host(request.to)));
+// Unpredictable, so that a server's nonce cannot be answered ahead of us (RFC 2617 section 4.9).
+std::string new_cnonce() {
+    const unsigned high = random_u32();
+    return format("%08x%08x", high, static_cast<unsigned>(random_u32()));
 }
 
 // For what goes back to the server exactly as it was given.
@@ -34,15 +32,33 @@ std::string in_quotes(std::string_view text) {
     return format("\"%.*s\"", SV_ARG(text));
 }
 
-const osip_authorization_t* add_auth(osip_list_t& list, authorization_ptr credentials) {
-    const osip_authorization_t* added = credentials.get();
-    if (!added) LOG("create auth error!");
-    list_prepend(list, std::move(credentials));
-    return added;
+bool same_nonce(const osip_www_authenticate_t& one, const osip_www_authenticate_t& other) {
+    return unq(view_of(one.nonce)) == unq(view_of(other.nonce)) &&
+           unq(view_of(one.realm)) == unq(view_of(other.realm));
 }
 
-digest_uri form_for(const call* c) {
-    return c ? digest_uri::to : digest_uri::server;
+int add_auth(osip_list_t& list, digest_challenge& kept, osip_message_t& request, const contact& num) {
+    authorization_ptr credentials = create_auth(kept, request, num);
+    if (!credentials) {
+        LOG("create auth error!");
+        return -1;
+    }
+    list_prepend(list, std::move(credentials));
+    return 0;
+}
+
+int add_new_auth(osip_list_t& list, osip_message_t& request, const contact& num, const kept_challenge& kept) {
+    if (!kept) {
+        LOG("create auth error!");
+        return -1;
+    }
+    return add_auth(list, *kept, request, num);
+}
+
+void remember_for_ack(call& c, const osip_message_t& request) {
+    if (sip_method(request) != "INVITE") return;
+    c.invite_www_auth = clone(first_item<osip_authorization_t>(request.authorizations));
+    c.invite_proxy_auth = clone(first_item<osip_authorization_t>(request.proxy_authorizations));
 }
 
 }  // namespace
@@ -53,19 +69,21 @@ bool is_challenge(const osip_message_t& response) {
                     first_item<osip_proxy_authenticate_t>(response.proxy_authenticates));
 }
 
-authorization_ptr create_auth(const osip_www_authenticate_t* challenge, const osip_message_t& request,
-                              const contact& num, digest_uri form) {
-    if (!challenge) return nullptr;
+authorization_ptr create_auth(digest_challenge& kept, const osip_message_t& request, const contact& num) {
+    const osip_www_authenticate_t* challenge = kept.challenge.get();
+    const osip_uri_t* uri_as_sent = sipmsg_uri_as_sent(request);
+    if (!challenge || !uri_as_sent) return nullptr;
     const std::string algorithm = unq(view_of(challenge->algorithm));
     const std::string realm = unq(view_of(challenge->realm));
     const std::string nonce = unq(view_of(challenge->nonce));
     const std::string opaque = unq(view_of(challenge->opaque));
     const std::string_view qop = choose_qop(unq(view_of(challenge->qop_options)));
-    const std::string cnonce = qop.empty() ? "" : format("%08x", static_cast<unsigned>(clock_wall()));
-    const std::string uri = uri_text(request, num, form);
+    const std::string cnonce = qop.empty() ? "" : new_cnonce();
+    const std::string nonce_count = format("%08x", static_cast<unsigned>(++kept.nonce_count));
+    const std::string uri = to_text(uri_as_sent);
 
     const std::string ha1 = DigestCalcHA1(algorithm, num.s_login, realm, num.s_password, nonce, cnonce);
-    const std::string response = DigestCalcResponse(ha1, nonce, NONCE_COUNT, cnonce, qop, sip_method(request),
+    const std::string response = DigestCalcResponse(ha1, nonce, nonce_count, cnonce, qop, sip_method(request),
                                                     uri, CvtHex(MD5(body_of(request).value_or(""))));
     LOG("response = ***");
 
@@ -81,44 +99,74 @@ authorization_ptr create_auth(const osip_www_authenticate_t* challenge, const os
     if (!qop.empty()) {
         set_field(credentials->message_qop, qop);
         set_field(credentials->cnonce, in_quotes(cnonce));
-        set_field(credentials->nonce_count, NONCE_COUNT);
+        set_field(credentials->nonce_count, nonce_count);
     }
     return credentials;
 }
 
+kept_challenge keep_challenge(const osip_www_authenticate_t* challenge, const kept_challenge& earlier) {
+    if (!challenge) return nullptr;
+    auto kept = std::make_shared<digest_challenge>(digest_challenge{clone(challenge)});
+    if (!kept->challenge) return nullptr;
+    if (earlier && earlier->challenge && same_nonce(*challenge, *earlier->challenge))
+        kept->nonce_count = earlier->nonce_count;
+    return kept;
+}
+
 int add_www_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge) {
-    const auto* added = add_auth(request.authorizations, create_auth(challenge, request, num, form_for(c)));
-    if (!added) return -1;
-    if (c) c->www_auth = clone(added);
-    num.www_auth = clone(added);
+    kept_challenge kept = keep_challenge(challenge, c ? c->www_auth : num.www_auth);
+    if (add_new_auth(request.authorizations, request, num, kept) != 0) return -1;
+    if (c) {
+        c->www_auth = kept;
+        remember_for_ack(*c, request);
+    }
+    num.www_auth = std::move(kept);
     return 0;
 }
 
 int add_proxy_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge) {
-    const auto* added =
-        add_auth(request.proxy_authorizations, create_auth(challenge, request, num, form_for(c)));
-    if (!added) return -1;
-    if (c) c->proxy_auth = clone(added);
-    num.proxy_auth = clone(added);
+    kept_challenge kept = keep_challenge(challenge, c ? c->proxy_auth : num.proxy_auth);
+    if (add_new_auth(request.proxy_authorizations, request, num, kept) != 0) return -1;
+    if (c) {
+        c->proxy_auth = kept;
+        remember_for_ack(*c, request);
+    }
+    num.proxy_auth = std::move(kept);
     return 0;
 }
 
-int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge) {
-    return add_auth(request.authorizations, create_auth(challenge, request, num, digest_uri::to)) ? 0 : -1;
+int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge,
+                  const kept_challenge& earlier) {
+    return add_new_auth(request.authorizations, request, num, keep_challenge(challenge, earlier));
 }
 
-int add_proxy_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge) {
-    return add_auth(request.proxy_authorizations, create_auth(challenge, request, num, digest_uri::to)) ? 0
-                                                                                                        : -1;
+int add_proxy_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge,
+                    const kept_challenge& earlier) {
+    return add_new_auth(request.proxy_authorizations, request, num, keep_challenge(challenge, earlier));
 }
 
-void copy_call_authorization(const call& c, osip_message_t& request) {
-    if (!gi_auth_mode) return;
-    if (c.proxy_auth) {
-        list_prepend(request.proxy_authorizations, clone(c.proxy_auth.get()));
-    } else {
-        list_prepend(request.authorizations, clone(c.www_auth.get()));
+void add_kept_www_auth(osip_message_t& request, const contact& num, const kept_challenge& kept) {
+    if (kept) add_auth(request.authorizations, *kept, request, num);
+}
+
+void add_kept_proxy_auth(osip_message_t& request, const contact& num, const kept_challenge& kept) {
+    if (kept) add_auth(request.proxy_authorizations, *kept, request, num);
+}
+
+void copy_call_authorization(call& c, osip_message_t& request) {
+    if (gi_auth_mode && c.contact) {
+        if (c.proxy_auth) {
+            add_kept_proxy_auth(request, *c.contact, c.proxy_auth);
+        } else {
+            add_kept_www_auth(request, *c.contact, c.www_auth);
+        }
     }
+    remember_for_ack(c, request);
+}
+
+void add_invite_credentials(const call& c, osip_message_t& ack) {
+    list_prepend(ack.authorizations, clone(c.invite_www_auth.get()));
+    list_prepend(ack.proxy_authorizations, clone(c.invite_proxy_auth.get()));
 }
 
 }  // namespace qnz

@@ -1,27 +1,40 @@
-// Digest credentials (RFC 2617) for challenged requests.
+// Digest credentials (RFC 2617) for challenged requests. A credential is made for one request, once that
+// request is complete: its uri is the Request-URI as it leaves, its hash covers the body that goes with it,
+// and its count and cnonce are its own (RFC 3261 section 22.4). What later requests answer again is the
+// challenge, kept with its count.
 #pragma once
 
 #include "osipparser2/handles.h"
+#include "phone/challenge.h"
 #include "phone/fwd.h"
 
 namespace qnz {
 
-// What the credential's uri names: the account's server, or the user and host of the request's To.
-enum class digest_uri { server, to };
+// Counts the nonce once more.
+authorization_ptr create_auth(digest_challenge& kept, const osip_message_t& request, const contact& num);
 
-authorization_ptr create_auth(const osip_www_authenticate_t* challenge, const osip_message_t& request,
-                              const contact& num, digest_uri form);
+// A challenge to keep. One that repeats the nonce of `earlier` goes on with its count, since the server
+// has seen those counts already.
+kept_challenge keep_challenge(const osip_www_authenticate_t* challenge, const kept_challenge& earlier);
 
-// These keep a copy in the number, and in the call when there is one. A call selects digest_uri::to.
+// These keep the challenge in the number, and in the call when there is one.
 int add_www_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge);
 int add_proxy_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge);
 
-// These keep no copy, and use digest_uri::to.
-int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge);
-int add_proxy_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge);
+// These keep nothing; `earlier` is what the sender answered before.
+int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge,
+                  const kept_challenge& earlier);
+int add_proxy_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge,
+                    const kept_challenge& earlier);
 
-// Adds the credentials that were accepted earlier in the call.
-void copy_call_authorization(const call& c, osip_message_t& request);
+// Answers a kept challenge again for this request; nothing when none is kept.
+void add_kept_www_auth(osip_message_t& request, const contact& num, const kept_challenge& kept);
+void add_kept_proxy_auth(osip_message_t& request, const contact& num, const kept_challenge& kept);
+
+// Answers again what the call answered before, and for an INVITE keeps what it carries for its ACK.
+void copy_call_authorization(call& c, osip_message_t& request);
+// The ACK of a 2xx carries the credentials of its INVITE (RFC 3261 section 13.2.2.4).
+void add_invite_credentials(const call& c, osip_message_t& ack);
 
 // How often in a row a request is sent again with credentials.
 constexpr int MAX_AUTH_RETRIES = 5;

@@ -8,6 +8,7 @@
 #include "osipparser2/fields.h"
 #include "osipparser2/sdp.h"
 #include "phone/app.h"
+#include "sipmsg/auth.h"
 #include "sipmsg/compose.h"
 #include "sipmsg/helpers.h"
 #include "sipmsg/route.h"
@@ -137,7 +138,7 @@ message_ptr build_ack_msg(call& c) {
     message_ptr ack = new_dialog_request(c, "ACK", cseq ? cseq : c.dialog->local_cseq);
     if (!ack || add_late_answer(*ack, c) != 0) return nullptr;
 
-    list_prepend(ack->proxy_authorizations, clone(c.proxy_auth.get()));
+    add_invite_credentials(c, *ack);
     add_contact(*ack, local_user(c), phone_of(c));
     return ack;
 }

@@ -147,6 +147,11 @@ int sipmsg_get_destination(osip_message_t& msg, host_port& destination) {
     return destination.host.empty() ? -1 : 0;
 }
 
+const osip_uri_t* sipmsg_uri_as_sent(const osip_message_t& request) {
+    const auto* route = is_strictly_routed(request) ? nullptr : first_item<osip_route_t>(request.routes);
+    return route && !is_loose(*route) && route->url ? route->url : request.req_uri;
+}
+
 void follow_route_of(const osip_message_t& earlier, osip_message_t& request) {
     request.application_data = earlier.application_data;
 }

@@ -24,6 +24,10 @@ bool is_ipaddr(std::string_view text);
 // strict route is rewritten the first time only.
 int sipmsg_get_destination(osip_message_t& msg, host_port& destination);
 
+// The Request-URI that a request carries when it leaves: that of a strict router, when the first Route is one
+// and the request has not been rewritten for it yet.
+const osip_uri_t* sipmsg_uri_as_sent(const osip_message_t& request);
+
 // For a request whose Request-URI and Routes are those of `earlier`: it takes the same way, and is not
 // rewritten for a strict route a second time.
 void follow_route_of(const osip_message_t& earlier, osip_message_t& request);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/md5.h"
+#include "scenarios/credentials.h"
 #include "support/rig/rig.h"
 
 namespace qnz::test {

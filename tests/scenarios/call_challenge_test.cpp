@@ -1,6 +1,7 @@
 // Challenges to the requests of a call.
-#include "core/md5.h"
-#include "support/rig/rig.h"
+#include <set>
+
+#include "scenarios/credentials.h"
 
 namespace qnz::test {
 namespace {
@@ -14,18 +15,9 @@ content proxy_challenge(const std::string& nonce) {
     return {{"Proxy-Authenticate: Digest realm=\"realm\", nonce=\"" + nonce + "\""}};
 }
 
-// RFC 2617 section 3.2.2.1, without a quality of protection.
 void expect_credentials(const sip_text& request, const std::string& header, const std::string& nonce,
                         const std::string& login = "100", const std::string& password = "secret") {
-    SCOPED_TRACE(request.text());
-    const auto hash = [](const std::string& text) { return CvtHex(MD5(text)); };
-    const std::string to = request.uri_in("To");
-    const std::string uri = to.substr(0, to.rfind(':'));
-    const std::string response =
-        hash(hash(login + ":realm:" + password) + ":" + nonce + ":" + hash(request.method() + ":" + uri));
-    EXPECT_THAT(request.headers(header),
-                ElementsAre(::testing::AllOf(HasSubstr("username=\"" + login + "\""),
-                                             HasSubstr("uri=\"" + uri + "\""), HasSubstr(response))));
+    expect_answer(request, header, nonce, login, password);
 }
 
 struct CallChallenge : scenario {
@@ -37,7 +29,7 @@ struct CallChallenge : scenario {
     }
 };
 
-TEST_F(CallChallenge, RepeatsTheInviteAndReusesItsCredentials) {
+TEST_F(CallChallenge, RepeatsTheInviteWithCredentialsForIt) {
     start_registered();
     auto callee = call_out();
     const sip_text first = callee.invite();
@@ -56,9 +48,64 @@ TEST_F(CallChallenge, RepeatsTheInviteAndReusesItsCredentials) {
     const sip_text ack = callee.answer();
     EXPECT_EQ(ack.cseq(), second.cseq());
     EXPECT_EQ(ack.header(PROXY), second.header(PROXY));
-    advance(1min);
+}
+
+// A server that counts nonces refuses a count that it has seen, and a credential made for another request.
+TEST_F(CallChallenge, EachLaterRequestAnswersTheChallengeForItselfWithTheNextCount) {
+    start_registered();
+    auto callee = call_out();
+    callee.reply_to_invite(407,
+                           {{R"(Proxy-Authenticate: Digest realm="realm", nonce="one", qop="auth-int")"}});
+    callee.expect("ACK");
+    const sip_text invite = callee.expect("INVITE");
+    EXPECT_EQ(invite.uri(), "sip:200@" + far_end.address() + ";transport=udp");
+    std::set<std::string> cnonces;
+    const auto expect_count = [&](const sip_text& request, const char* count) {
+        const digest_params credentials = expect_answer(request, PROXY, "one");
+        EXPECT_EQ(credentials.at("nc"), count) << request.method();
+        EXPECT_TRUE(cnonces.insert(credentials.at("cnonce")).second) << request.method();
+    };
+    expect_count(invite, "00000001");
+    EXPECT_EQ(callee.answer().header(PROXY), invite.header(PROXY));
+
+    handset.send(":hold");
+    const sip_text hold = callee.expect("INVITE");
+    expect_count(hold, "00000002");
+    EXPECT_THAT(hold.body, HasSubstr("a=sendonly"));
+    EXPECT_EQ(callee.answer().header(PROXY), hold.header(PROXY));
+    handset.send(":hold");
+    expect_count(callee.accept("INVITE"), "00000003");
     handset.hang_up();
-    EXPECT_EQ(callee.accept("BYE").header(PROXY), second.header(PROXY));
+    const sip_text bye = callee.expect("BYE");
+    expect_count(bye, "00000004");
+
+    // A new nonce starts its own count.
+    callee.reply(407, {{R"(Proxy-Authenticate: Digest realm="realm", nonce="two", qop="auth")"}});
+    const digest_params again = expect_answer(callee.accept("BYE"), PROXY, "two");
+    EXPECT_EQ(again.at("nc"), "00000001");
+}
+
+// RFC 3261 section 13.2.2.4: whichever kind the INVITE carried.
+TEST_F(CallChallenge, TheAckOfTheAnswerCarriesTheCredentialsOfItsInvite) {
+    start_registered();
+    const struct {
+        int status;
+        const char *challenge, *credentials;
+    } cases[] = {
+        {401, R"(WWW-Authenticate: Digest realm="realm", nonce="one")", "Authorization"},
+        {407, R"(Proxy-Authenticate: Digest realm="realm", nonce="one")", "Proxy-Authorization"},
+    };
+    for (const auto& [status, challenge, credentials] : cases) {
+        auto callee = call_out();
+        callee.reply(status, {{challenge}});
+        callee.expect("ACK");
+        const sip_text invite = callee.expect("INVITE");
+        expect_credentials(invite, credentials, "one");
+        EXPECT_EQ(callee.answer().headers(credentials), invite.headers(credentials));
+        handset.hang_up();
+        callee.accept("BYE");
+        forget_texts();
+    }
 }
 
 TEST_F(CallChallenge, CredentialsAreNotReusedWhenTheOptionForbidsIt) {
@@ -170,7 +217,7 @@ TEST_F(CallChallenge, ACancelNamesTheRepeatedInvite) {
     EXPECT_EQ(cancel.cseq(), repeated.cseq());
     EXPECT_EQ(callee.answer().header(PROXY), repeated.header(PROXY));
 
-    callee.expect("BYE");
+    expect_credentials(callee.expect("BYE"), PROXY, "one");
     callee.reply(407, proxy_challenge("two"));
     expect_credentials(callee.accept("BYE"), PROXY, "two");
 }

@@ -219,7 +219,7 @@ TEST_F(SeveralNumbers, SendAMessageWithTheCredentialsOfTheChosenOne) {
     handset.send("MSG #3200\nhello");
     const sip_text message = far_end.expect("MESSAGE");
     EXPECT_EQ(message.uri_in("From"), "sip:103@127.0.0.1");
-    EXPECT_EQ(message.header("Authorization"), third.header("Authorization"));
+    expect_answer(message, "Authorization", "n1", "103");
     handset.send("NTF #3200 42");
     const sip_text notify = far_end.expect("NOTIFY");
     EXPECT_EQ(notify.uri_in("From"), "sip:103@127.0.0.1");

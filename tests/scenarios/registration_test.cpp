@@ -1,4 +1,6 @@
 // One account with one number: its REGISTER, the challenges and the refresh.
+#include <set>
+
 #include "scenarios/account_scenario.h"
 
 namespace qnz::test {
@@ -140,17 +142,37 @@ TEST_F(ChallengedRegistration, AnswersAProxyWithQopAndKeepsTheSecretsOutOfTheLog
         first_register(), 407,
         {{R"(Proxy-Authenticate: Digest realm="home", nonce="n1", qop="auth,auth-int", opaque="o", algorithm=MD5)"}});
     const sip_text request = far_end.expect("REGISTER");
-    const std::string cnonce = format("%08x", static_cast<unsigned>(clock.wall()));
-    const std::string response = digest("alice", "n1:00000001:" + cnonce + ":auth", register_line());
+    const digest_params credentials = expect_answer(request, "Proxy-Authorization", "n1", "alice");
+    const std::string response = credentials.at("response");
+    EXPECT_THAT(credentials.at("cnonce"), testing::MatchesRegex("[0-9a-f]{16}"));
     EXPECT_THAT(request.header("Proxy-Authorization"),
-                AllOf(StartsWith(R"(Digest username="alice")"), HasSubstr(response),
-                      HasSubstr("algorithm=MD5"), HasSubstr("cnonce=\"" + cnonce + '"'),
+                AllOf(StartsWith(R"(Digest username="alice")"), HasSubstr("algorithm=MD5"),
                       HasSubstr(R"(opaque="o")"), HasSubstr("qop=auth,"), HasSubstr("nc=00000001")));
     EXPECT_EQ(request.header("Authorization"), "");
 
     EXPECT_TRUE(log.contains(R"(Proxy-Authorization: Digest username="alice")"));
-    EXPECT_FALSE(log.contains(text_before(text_after(response, '"'), '"')));
+    EXPECT_FALSE(log.contains(response));
     EXPECT_FALSE(log.contains("secret"));
+}
+
+// A registrar that counts nonces refuses a count that it has seen.
+TEST_F(ChallengedRegistration, CountsTheNonceOnceMoreWithEachRefresh) {
+    const auto challenge_with_qop = [&](const sip_text& request, const std::string& nonce) {
+        far_end.reply(request, 401,
+                      {{R"(WWW-Authenticate: Digest realm="home", qop="auth", nonce=")" + nonce + '"'}});
+    };
+    challenge_with_qop(first_register(), "n1");
+    sip_text request = far_end.expect("REGISTER");
+    std::set<std::string> cnonces;
+    for (const char* count : {"00000001", "00000002", "00000003"}) {
+        const digest_params credentials = expect_answer(request, "Authorization", "n1");
+        EXPECT_EQ(credentials.at("nc"), count);
+        EXPECT_TRUE(cnonces.insert(credentials.at("cnonce")).second);
+        grant(request, 60);
+        request = expect_after(30s, "REGISTER");
+    }
+    challenge_with_qop(request, "n2");
+    EXPECT_EQ(expect_answer(far_end.expect("REGISTER"), "Authorization", "n2").at("nc"), "00000001");
 }
 
 TEST_F(ChallengedRegistration, UsesCredentialsOnceWithoutAuthMode) {

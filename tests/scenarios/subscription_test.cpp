@@ -75,7 +75,7 @@ TEST_F(Subscription, AnswersFiveChallengesInARowAndThenBacksOff) {
             challenge(request, nonce);
             request = far_end.expect("SUBSCRIBE");
             EXPECT_THAT(request.headers("Authorization"),
-                        ElementsAre(HasSubstr(digest("100", nonce, "SUBSCRIBE:sip:100@127.0.0.1"))));
+                        ElementsAre(HasSubstr(digest("100", nonce, "SUBSCRIBE:" + request.uri()))));
         }
         challenge(request);
         request = expect_after(TIMER_K + (round + 1) * 10s, "SUBSCRIBE");

@@ -1,4 +1,5 @@
 // The user transfers Bob to Carol.
+#include "scenarios/credentials.h"
 #include "scenarios/services.h"
 
 namespace qnz::test {
@@ -393,6 +394,28 @@ TEST_F(Transferor, RepeatsAChallengedReferInItsOwnDialogFiveTimes) {
     carol.accept("BYE");
     handset.expect(record("O 300 \"\"", 0));
     expect_ring_back(bob);
+}
+
+// The REFER answers the challenge of its call's INVITE for itself, with the count after the hold's.
+TEST_F(Transferor, AReferAnswersTheChallengeOfItsCallForItself) {
+    auto bob = call_out();
+    bob.reply_to_invite(407, {{R"(Proxy-Authenticate: Digest realm="realm", nonce="one", qop="auth")"}});
+    bob.expect("ACK");
+    const sip_text invite = bob.expect("INVITE");
+    bob.answer();
+    handset.send(":transfer");
+    const sip_text hold = bob.expect("INVITE");
+    bob.answer();
+    handset.send("300#");
+    handset.hang_up();
+    const sip_text refer = bob.accept("REFER");
+
+    std::vector<std::string> counts;
+    for (const sip_text* request : {&invite, &hold, &refer})
+        counts.push_back(expect_answer(*request, "Proxy-Authorization", "one").at("nc"));
+    EXPECT_THAT(counts, ElementsAre("00000001", "00000002", "00000003"));
+    notify(bob, 200);
+    bob.accept("BYE");
 }
 
 // What the user has gone on to do, with Dave, by the time the transfer's outcome is known.

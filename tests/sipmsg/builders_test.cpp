@@ -95,10 +95,25 @@ TEST_F(Builders, AnswerEachFormOfChallenge) {
     for (const auto& [text, expected, absent] : cases) {
         const challenge_ptr challenge = osip_new(osip_www_authenticate_init);
         ASSERT_EQ(osip_www_authenticate_parse(challenge.get(), text), 0) << text;
-        ASSERT_EQ(
-            add_www_auth(*build_register_msg(num, {}, nullptr), nullptr, num, clone(challenge.get()).get()),
-            0);
-        EXPECT_THAT(to_text(num.www_auth.get()), testing::AllOf(HasSubstr(expected), Not(HasSubstr(absent))));
+        const message_ptr request = build_register_msg(num, {}, nullptr);
+        ASSERT_EQ(add_www_auth(*request, nullptr, num, challenge.get()), 0);
+        EXPECT_THAT(to_text(first_item<osip_authorization_t>(request->authorizations)),
+                    testing::AllOf(HasSubstr(expected), Not(HasSubstr(absent))));
+    }
+}
+
+// The uri is what the request carries when it leaves, which a strict router puts there.
+TEST_F(Builders, CredentialsNameTheRequestUriThatLeaves) {
+    const challenge_ptr challenge = osip_new(osip_www_authenticate_init);
+    ASSERT_EQ(osip_www_authenticate_parse(challenge.get(), R"(Digest realm="r", nonce="n")"), 0);
+    for (const char* route : {"", "<sip:loose.test;lr>", "<sip:strict.test:5080>"}) {
+        message_ptr request = invite("sip:200@b.test");
+        if (*route) add_header(*request, "Route", route);
+        ASSERT_EQ(add_www_auth(*request, &c, num, challenge.get()), 0);
+        const std::string credentials = to_text(first_item<osip_authorization_t>(request->authorizations));
+        host_port hop;
+        ASSERT_EQ(sipmsg_get_destination(*request, hop), 0);
+        EXPECT_THAT(credentials, HasSubstr("uri=\"" + to_text(request->req_uri) + '"')) << route;
     }
 }
 
