@@ -387,7 +387,7 @@ TEST_F(Transferor, RepeatsAChallengedReferInItsOwnDialogFiveTimes) {
         for (const char* name : {"From", "To", "Refer-To", "Referred-By"})
             EXPECT_EQ(again.header(name), refer.header(name)) << name;
         EXPECT_THAT(again.headers("Route"), ElementsAre(route));
-        EXPECT_THAT(again.headers("Proxy-Authorization"), ElementsAre(HasSubstr("username=\"100\"")));
+        expect_answer(again, "Proxy-Authorization", "n");
         refer = again;
     }
     bob.reply(407, challenge);
