@@ -238,6 +238,9 @@ bool osip_message_length_fits(const osip_message_t& msg, std::string_view text) 
     size_t length = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
     if (value.empty() || error != std::errc() || end != value.data() + value.size()) return false;
+    // A single body is only taken when it fits, so most messages need no second walk over their headers.
+    const bool is_multipart = msg.content_type && iequals(view_of(msg.content_type->type), "multipart");
+    if (length == 0 || (!is_multipart && !items<osip_body_t>(msg.bodies).empty())) return true;
 
     next_line(text);
     while (!text.empty() && !starts_with_line_end(text)) next_line(text);

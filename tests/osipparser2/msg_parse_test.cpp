@@ -134,6 +134,14 @@ TEST(MessageParse, MultipartBodies) {
         for (const auto& part : items<osip_body_t>(msg->bodies)) parts.emplace_back(part.body, part.length);
         EXPECT_EQ(parts, expected) << params << text;
     }
+
+    // The parts are found by their boundaries, so the length is checked on its own.
+    for (const auto& [length, fits] : {std::pair{both.size(), true}, {both.size() + 1, false}}) {
+        const std::string text = OPTIONS_HEAD +
+                                 "c: multipart/mixed;boundary=b\r\nl: " + std::to_string(length) +
+                                 "\r\n\r\n" + both;
+        EXPECT_EQ(osip_message_length_fits(*parsed(text), text), fits) << length;
+    }
 }
 
 TEST(MessageParse, TopViaLearnsTheSource) {
