@@ -21,7 +21,7 @@ std::string_view choose_qop(std::string_view options) {
     return istarts_with(options, "auth") ? "auth" : "";
 }
 
-// Unpredictable, so that a server's nonce cannot be answered ahead of us (RFC 2617 section 4.9).
+// New and unpredictable for each request, so that no answer can be worked out ahead (RFC 2617 section 4.9).
 std::string new_cnonce() {
     const unsigned high = random_u32();
     return format("%08x%08x", high, static_cast<unsigned>(random_u32()));
