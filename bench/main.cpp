@@ -18,7 +18,10 @@ constexpr int CALL_RATE = 25;
 constexpr int CALLS = CALL_RATE * LOAD_TIME.count();
 constexpr int FLOOD_RATE = 500;
 constexpr int SOAK_CALLS = 10'000;
-constexpr int SOAK_RATE = 250;
+constexpr int SOAK_EARLY_CALLS = 2'000;
+constexpr int SOAK_STEADY_RATE = 50;
+constexpr int SOAK_BUSY_RATE = 250;
+constexpr int SOAK_REPORTS = 5;
 constexpr double KIB_PER_MIB = 1024;
 
 struct figures {
@@ -30,14 +33,18 @@ struct figures {
 };
 
 // A step that is late is made up for by those behind it.
-void at_rate(int per_second, const auto& step) {
+void at_rate(int per_second, int steps, const auto& step) {
     const auto start = stopwatch::now();
-    for (int done = 1; done <= per_second * LOAD_TIME.count(); ++done) {
+    for (int done = 1; done <= steps; ++done) {
         step();
         std::this_thread::sleep_until(start + stopwatch::duration(1s) * done / per_second);
     }
-    if (stopwatch::now() - start > LOAD_TIME + 1s)
+    if (stopwatch::now() - start > stopwatch::duration(1s) * steps / per_second + 1s)
         log_print(log_stream::err, "bench: the load fell behind\n");
+}
+
+void at_rate(int per_second, const auto& step) {
+    at_rate(per_second, per_second * int{LOAD_TIME.count()}, step);
 }
 
 double median_microseconds_at_call_rate(const auto& timed_step) {
@@ -115,18 +122,29 @@ void print_idle_wakeups() {
               int{IDLE_TIME.count()}, idle.program->sleeps() - before);
 }
 
-// The daemon remembers each call for 10 s, so that is where the samples begin.
-void print_soak() {
+// The daemon remembers each call for 32 s after its answer, so the lists that it searches for every datagram
+// fill up in the first 2,000 calls at 50 a second and then stay full. A call should cost as much late as
+// early.
+void print_soak(int rate) {
     qnzsip_agent callee;
     caller far_end(callee);
+    const auto call = [&] { far_end.call(); };
+    const double cpu_start = callee.program->cpu_seconds();
+    double cpu_early = 0;
     for (int calls = 0; calls < SOAK_CALLS;) {
-        at_rate(SOAK_RATE, [&] {
-            far_end.call();
-            ++calls;
-        });
+        const int steps =
+            calls < SOAK_EARLY_CALLS ? SOAK_EARLY_CALLS : (SOAK_CALLS - SOAK_EARLY_CALLS) / SOAK_REPORTS;
+        at_rate(rate, steps, call);
+        calls += steps;
+        if (calls == SOAK_EARLY_CALLS) cpu_early = callee.program->cpu_seconds();
         log_print(log_stream::out, "After %5d calls at %d a second: %.0f KiB resident, %d descriptors\n",
-                  calls, SOAK_RATE, callee.program->resident_kib(), callee.program->descriptors());
+                  calls, rate, callee.program->resident_kib(), callee.program->descriptors());
     }
+    const double cpu_late = callee.program->cpu_seconds() - cpu_early;
+    log_print(log_stream::out,
+              "CPU per call at %d a second: %.2f ms in the first %d calls, %.2f ms in the next %d\n", rate,
+              (cpu_early - cpu_start) * 1000 / SOAK_EARLY_CALLS, SOAK_EARLY_CALLS,
+              cpu_late * 1000 / (SOAK_CALLS - SOAK_EARLY_CALLS), SOAK_CALLS - SOAK_EARLY_CALLS);
 }
 
 }  // namespace
@@ -141,5 +159,6 @@ int main() {
     log_print(log_stream::out, "INVITE to 180, median: %.0f us (baresip %.0f us, a bare UDP echo %.0f us)\n",
               ours.ringing_us, theirs.ringing_us, echo_microseconds());
     print_idle_wakeups();
-    print_soak();
+    print_soak(SOAK_STEADY_RATE);
+    print_soak(SOAK_BUSY_RATE);
 }
