@@ -11,6 +11,7 @@
 #include "nat/stun.h"
 #include "netinet/in.h"
 #include "phone/group.h"
+#include "phone/stored.h"
 
 namespace qnz {
 
@@ -21,6 +22,7 @@ struct stored_msg : obj_header {
     message_ptr message;
     host_port destination;
     msec deadline = 0;
+    std::string call_id;  // of the message, by which its list finds it
 };
 
 // A 180 or 2xx of ours, repeated until it is acknowledged.
@@ -71,8 +73,8 @@ struct phone : obj_header {
 
     osip_t osip;
     std::vector<weak_ref<osip_transaction_t>> trans_to_free;
-    klist<resend_msg> resend_msgs;
-    klist<rerecv_msg> rerecv_msgs;
+    stored_list<resend_msg> resend_msgs;
+    stored_list<rerecv_msg> rerecv_msgs;
 
     // Ends a call towards its peer; every call's destructor comes through here.
     void (*hang_up)(call&) = nullptr;

@@ -24,12 +24,14 @@ msec answer_lifetime() {
 }
 
 template <class Record>
-Record& keep(phone& ph, klist<Record>& list, message_ptr msg, const host_port& destination, msec lifetime) {
-    Record& record = klist_push(list, std::make_unique<Record>(ph));
-    record.message = std::move(msg);
-    record.destination = destination;
-    record.deadline = clock_deadline(lifetime);
-    return record;
+Record& keep(phone& ph, stored_list<Record>& list, message_ptr msg, const osip_message_t& of,
+             const host_port& destination, msec lifetime) {
+    auto record = std::make_unique<Record>(ph);
+    record->message = std::move(msg);
+    record->destination = destination;
+    record->deadline = clock_deadline(lifetime);
+    record->call_id = call_id_text(of);
+    return list.push(std::move(record));
 }
 
 void send_stored(stored_msg& record) {
@@ -47,7 +49,7 @@ bool answer_same_invite(const osip_message_t& a, const osip_message_t& b) {
 }
 
 resend_msg* find_ringing(const phone& ph, const osip_message_t& response) {
-    return klist_search(ph.resend_msgs, [&](const resend_msg& record) {
+    return ph.resend_msgs.find(call_id_text(response), [&](const resend_msg& record) {
         return record.message->status_code == SIP_RINGING && answer_same_invite(*record.message, response);
     });
 }
@@ -57,7 +59,7 @@ resend_msg* repeat(phone& ph, const osip_message_t& response, const host_port& d
     LOG("the message is INVITE");
     message_ptr copy = clone(&response);
     if (!copy) return nullptr;
-    resend_msg& record = keep(ph, ph.resend_msgs, std::move(copy), destination, lifetime);
+    resend_msg& record = keep(ph, ph.resend_msgs, std::move(copy), response, destination, lifetime);
     record.period = period;
     ktimer_set(timers_of(ph), period, transport_resend, record);
     return &record;
@@ -115,7 +117,7 @@ void resend_invite_answer(phone& ph, const osip_message_t& invite, const osip_me
     if (response.status_code == SIP_RINGING && !ringing) {
         repeat(ph, response, destination, RINGING_PERIOD, unanswer_exp - RINGING_ENDS_EARLY);
     }
-    if (response.status_code >= SIP_OK) klist_delete(ph.resend_msgs, ringing);
+    if (response.status_code >= SIP_OK) ph.resend_msgs.remove(ringing);
     if (!MSG_IS_STATUS_2XX(&response)) return;
     resend_msg* answer =
         repeat(ph, response, destination, osip_timer_settings().retransmit_t1, answer_lifetime());
@@ -133,11 +135,13 @@ int rerecv_send(rerecv_msg& record) {
 }
 
 void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination) {
-    if (ack) rerecv_send(keep(ph, ph.rerecv_msgs, std::move(ack), destination, answer_lifetime()));
+    if (!ack) return;
+    const osip_message_t& of = *ack;
+    rerecv_send(keep(ph, ph.rerecv_msgs, std::move(ack), of, destination, answer_lifetime()));
 }
 
 void rerecv_remember_invite(phone& ph, const osip_message_t& invite) {
-    keep(ph, ph.rerecv_msgs, nullptr, {}, answer_lifetime()).invite_text = to_text(&invite);
+    keep(ph, ph.rerecv_msgs, nullptr, invite, {}, answer_lifetime()).invite_text = to_text(&invite);
 }
 
 }  // namespace qnz

@@ -34,38 +34,22 @@ bool same_answer(const osip_message_t& a, const osip_message_t& b) {
 
 // An answer that must end its call when it runs out is left to its timer, which may not have had its turn
 // yet.
-int resend_msg_timeout_cmp(const resend_msg& record, msec now) {
-    return now <= record.deadline || record.sets_up_call;
+bool resend_msg_stays(const resend_msg& record) {
+    return record.sets_up_call;
 }
 
-int resend_msg_ack_cmp(const resend_msg& record, const osip_message_t& ack) {
-    return !same_answer(*record.message, ack);
-}
-
-int resend_msg_cancel_cmp(const resend_msg& record, const osip_message_t& cancel) {
-    return !same_invite(*record.message, cancel);
-}
-
-int rerecv_msg_timeout_cmp(const rerecv_msg& record, msec now) {
-    return now <= record.deadline;
-}
-
-int rerecv_msg_inv_resp_cmp(const rerecv_msg& record, const osip_message_t& response) {
-    return !record.message || !same_answer(*record.message, response);
-}
-
-int rerecv_msg_inv_cmp(const rerecv_msg& record, const std::string& invite_text) {
-    return record.invite_text != invite_text;
+bool rerecv_msg_stays(const rerecv_msg& /*record*/) {
+    return false;
 }
 
 // The record's timer ends with it.
 void resend_msg_destroy(phone& ph, const resend_msg& record) {
     LOG("Destroy resend msg");
-    klist_delete(ph.resend_msgs, &record);
+    ph.resend_msgs.remove(&record);
 }
 
 void sweep_resend_msgs(phone& ph) {
-    while (const resend_msg* record = klist_search_ex(ph.resend_msgs, clock_now(), resend_msg_timeout_cmp)) {
+    while (const resend_msg* record = ph.resend_msgs.first_expired(clock_now(), resend_msg_stays)) {
         LOG("transport resend timeout!");
         resend_msg_destroy(ph, *record);
         LOG("Delete 1 resend message!");
@@ -73,9 +57,9 @@ void sweep_resend_msgs(phone& ph) {
 }
 
 void sweep_rerecv_msgs(phone& ph) {
-    while (const rerecv_msg* record = klist_search_ex(ph.rerecv_msgs, clock_now(), rerecv_msg_timeout_cmp)) {
+    while (const rerecv_msg* record = ph.rerecv_msgs.first_expired(clock_now(), rerecv_msg_stays)) {
         LOG("find rerecv timeout item!");
-        klist_delete(ph.rerecv_msgs, record);
+        ph.rerecv_msgs.remove(record);
         LOG("Delete 1 message!");
     }
 }
@@ -136,8 +120,10 @@ bool transport_process_ack(phone& ph, const osip_message_t& ack) {
 
 bool take_ack(phone& ph, const osip_message_t& ack) {
     LOG("is ack!");
+    const std::string call_id = call_id_text(ack);
+    const auto acknowledges = [&](const resend_msg& record) { return same_answer(*record.message, ack); };
     bool was_200 = false;
-    while (const resend_msg* record = klist_search_ex(ph.resend_msgs, ack, resend_msg_ack_cmp)) {
+    while (const resend_msg* record = ph.resend_msgs.find(call_id, acknowledges)) {
         LOG("tag & cseq matched!");
         was_200 |= record->message->status_code == SIP_OK;
         resend_msg_destroy(ph, *record);
@@ -147,21 +133,30 @@ bool take_ack(phone& ph, const osip_message_t& ack) {
 
 void take_cancel(phone& ph, const osip_message_t& cancel) {
     LOG("is Cancel!");
-    const resend_msg* record = klist_search_ex(ph.resend_msgs, cancel, resend_msg_cancel_cmp);
+    const resend_msg* record = ph.resend_msgs.find(
+        call_id_text(cancel), [&](const resend_msg& record) { return same_invite(*record.message, cancel); });
     if (record) resend_msg_destroy(ph, *record);
 }
 
 bool acknowledge_again(phone& ph, const osip_message_t& response) {
     LOG("is invite response");
     LOG("rerecv_list size = %d", ph.rerecv_msgs.count());
-    rerecv_msg* ack = klist_search_ex(ph.rerecv_msgs, response, rerecv_msg_inv_resp_cmp);
+    rerecv_msg* ack = ph.rerecv_msgs.find(call_id_text(response), [&](const rerecv_msg& record) {
+        return record.message && same_answer(*record.message, response);
+    });
     if (ack) rerecv_send(*ack);
     return ack != nullptr;
 }
 
+// The INVITE is written out only when an answered one has its Call-ID.
 bool is_answered_invite(const phone& ph, const osip_message_t& invite) {
     LOG("is invite msg!");
-    return klist_search_ex(ph.rerecv_msgs, to_text(&invite), rerecv_msg_inv_cmp) != nullptr;
+    std::optional<std::string> text;
+    return ph.rerecv_msgs.find(call_id_text(invite), [&](const rerecv_msg& record) {
+        if (!record.invite_text) return false;
+        if (!text) text = to_text(&invite);
+        return record.invite_text == text;
+    }) != nullptr;
 }
 
 }  // namespace

@@ -90,6 +90,29 @@ TEST_F(Filters, RepetitionsOfThePeerAreAbsorbedForAsLongAsItMayRepeat) {
     EXPECT_EQ(transactions(), 2);
 }
 
+// As many as 50 calls a second leave: each repetition still finds its own, and they expire in turn.
+TEST_F(Filters, EachOfManyAnsweredInvitesIsKeptForItsOwnTime) {
+    const auto invite_of = [](int call) { return sip_text{.call_id = std::to_string(call) + "@a.example"}; };
+    for (int call = 0; call < 1'600; ++call) {
+        const auto invite = invite_of(call).message();
+        osip_message_fix_last_via_header(*invite, "127.0.0.1", far_end.port());
+        rerecv_remember_invite(ph, *invite);
+        clock.advance(20);
+    }
+    receive(invite_of(0).text());
+    receive(invite_of(1'599).text());
+    EXPECT_EQ(transactions(), 0);
+    EXPECT_EQ(ph.rerecv_msgs.count(), 1'600);
+
+    clock.advance(1);
+    receive(invite_of(800).text());
+    EXPECT_EQ(ph.rerecv_msgs.count(), 1'599);
+    receive(invite_of(1).text());
+    EXPECT_EQ(transactions(), 0);
+    receive(invite_of(0).text());
+    EXPECT_EQ(transactions(), 1);
+}
+
 TEST_F(Filters, SpamMatchesWithinOneLine) {
     const sip_text spam{.more = "X-Note: a bye from User-Agent RTC/1.2 today\r\n"};
     gi_spam_filter = 1;
