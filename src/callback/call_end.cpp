@@ -9,6 +9,7 @@
 #include "osipparser2/fields.h"
 #include "phone/app.h"
 #include "signalling/calls.h"
+#include "signalling/resend.h"
 #include "signalling/session.h"
 #include "ui/ccp.h"
 #include "ui/report.h"
@@ -33,9 +34,12 @@ void report_missed_call(const call& c) {
     }
 }
 
-// The CANCEL of a re-INVITE, which is always answered at once, has nothing left to do.
-bool cancels_the_call(const osip_message_t& cancel, const call& c) {
-    return c.dialog->type == CALLEE && cseq_number(cancel) == c.dialog->remote_cseq;
+// A CANCEL ends only an INVITE that has no final answer yet (RFC 3261 section 9.2). A re-INVITE is always
+// answered at once, and an answered call goes on.
+call* cancels_the_call(const phone& ph, const osip_transaction_t* invite) {
+    if (!invite || invite->state != IST_PROCEEDING) return nullptr;
+    call* c = phone_search_call_by_inv_trans(ph, *invite);
+    return c && c->phase == call_phase::alerting ? c : nullptr;
 }
 
 // Only the caller may end an early dialog with BYE (RFC 3261 section 15); our INVITE still gets its answer.
@@ -64,11 +68,14 @@ int waiting_call_timer(call& c) {
     return 0;
 }
 
+// The INVITE that the CANCEL names is that of a transaction, or one that we answered with a 2xx and whose
+// transaction is gone.
 void nist_cancel_received(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
-    call* c = phone_search_call_by_cancel(phone_of(tr), request);
-    answer(tr, c ? 200 : 481);
-    if (!c || !cancels_the_call(request, *c)) return;
-    // A call whose 200 crossed the CANCEL stays established, and so goes with a BYE.
+    const phone& ph = phone_of(tr);
+    const osip_transaction_t* invite = osip_find_cancelled(ph.osip, request);
+    answer(tr, invite || rerecv_answered_invite(ph, request) ? 200 : 481);
+    call* c = cancels_the_call(ph, invite);
+    if (!c) return;
     terminate_invite(*c);
     if (c->i_pending == PENDING_WAITING) report_missed_call(*c);
     call_release(*c);

@@ -81,6 +81,15 @@ osip_transaction_t* find_for_received(const klist<osip_transaction_t>& list, con
     });
 }
 
+// Without the magic cookie, RFC 3261 section 9.2 adds the Request-URI to the rule of repetitions.
+bool matches_rfc2543_cancel(const osip_message_t& invite, const osip_message_t& cancel,
+                            const osip_via_t& via) {
+    return invite.call_id && same_call_id(*invite.call_id, cancel.call_id) &&
+           tag_of(invite.to) == tag_of(cancel.to) && tag_of(invite.from) == tag_of(cancel.from) &&
+           cseq_number_text(invite) == cseq_number_text(cancel) && same_via(*top_via(invite), via) &&
+           invite.req_uri && cancel.req_uri && to_text(invite.req_uri) == to_text(cancel.req_uri);
+}
+
 osip_fsm_type_t kind_for(const osip_event_t& event) {
     const bool server = evt_is_incoming(event.type) == is_request(*event.sip);
     if (is_invite_or_ack(cseq_method(*event.sip))) return server ? IST : ICT;
@@ -88,6 +97,22 @@ osip_fsm_type_t kind_for(const osip_event_t& event) {
 }
 
 }  // namespace
+
+bool osip_cancel_match(const osip_message_t& invite, const osip_message_t& cancel) {
+    const osip_via_t* ours = top_via(invite);
+    const osip_via_t* via = top_via(cancel);
+    if (!ours || !via || cseq_method(invite) != "INVITE") return false;
+    const auto branch = find_param(via->via_params, "branch");
+    if (branch != find_param(ours->via_params, "branch")) return false;
+    if (branch && branch->starts_with(MAGIC_COOKIE)) return same_sent_by(*via, *ours);
+    return matches_rfc2543_cancel(invite, cancel, *via);
+}
+
+osip_transaction_t* osip_find_cancelled(const osip_t& osip, const osip_message_t& cancel) {
+    return klist_search(osip.transactions[IST], [&](const osip_transaction_t& tr) {
+        return tr.orig_request && osip_cancel_match(*tr.orig_request, cancel);
+    });
+}
 
 osip_transaction_t* osip_find_transaction(const osip_t& osip, const osip_event_t& event) {
     if (!event.sip || cseq_method(*event.sip).empty()) return nullptr;

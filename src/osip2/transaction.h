@@ -138,6 +138,13 @@ void osip_transaction_cancelled(osip_transaction_t& tr);
 
 osip_transaction_t* osip_find_transaction(const osip_t& osip, const osip_event_t& event);
 
+// A CANCEL names the INVITE whose top Via has its branch and sent-by; without the magic cookie in the branch,
+// the INVITE with its Request-URI, Call-ID, tags, CSeq number and whole top Via (RFC 3261 section 9.2). The
+// INVITE is the one that a transaction received, with the source noted in its Via.
+bool osip_cancel_match(const osip_message_t& invite, const osip_message_t& cancel);
+// The INVITE server transaction that a CANCEL names, whatever its state.
+osip_transaction_t* osip_find_cancelled(const osip_t& osip, const osip_message_t& cancel);
+
 // 0 when a transaction matched and took the event; -1 leaves the event untouched.
 int osip_find_transaction_and_add_event(osip_t& osip, osip_event_t& event);
 

@@ -59,12 +59,6 @@ call* find_call_by_trans(const phone& ph, const osip_transaction_t& tr,
     return c;
 }
 
-int call_cancel_cmp(const call& c, const osip_message_t& cancel) {
-    const bool names = c.dialog && c.dialog->type == CALLEE && c.dialog->call_id == call_id_text(cancel) &&
-                       c.dialog->remote_tag.value_or("") == tag_of(cancel.from);
-    return names ? 0 : 1;
-}
-
 template <class Key>
 ct_session* find_session(const phone& ph, const Key& key, int (*cmp)(const ct_session&, const Key&)) {
     return search_lines(ph, [&](line& ln) { return klist_search_ex(ln.ct_sessions, key, cmp); });
@@ -156,10 +150,6 @@ call* phone_search_call_by_dialog_uas(const phone& ph, const osip_message_t& req
 
 call* phone_search_call_by_dialog_uac(const phone& ph, const osip_message_t& response) {
     return find_call_by_dialog(ph, response, call_dialog_uac_cmp);
-}
-
-call* phone_search_call_by_cancel(const phone& ph, const osip_message_t& cancel) {
-    return find_call_by_dialog(ph, cancel, call_cancel_cmp);
 }
 
 ct_session* phone_search_ct_session_by_transaction(const phone& ph, const osip_transaction_t& tr) {

@@ -105,9 +105,6 @@ call* phone_search_call_by_inv_trans(const phone& ph, const osip_transaction_t& 
 call* phone_search_call_by_reinv_trans(const phone& ph, const osip_transaction_t& tr);
 call* phone_search_call_by_dialog_uas(const phone& ph, const osip_message_t& request);
 call* phone_search_call_by_dialog_uac(const phone& ph, const osip_message_t& response);
-// A CANCEL carries the To of its INVITE, without our tag (RFC 3261 section 9.1): this finds the call that
-// we answer by its Call-ID and the caller's tag.
-call* phone_search_call_by_cancel(const phone& ph, const osip_message_t& cancel);
 
 ct_session* phone_search_ct_session_by_transaction(const phone& ph, const osip_transaction_t& tr);
 ct_session* phone_search_ct_session_by_dialog_uac(const phone& ph, const osip_message_t& response);

@@ -6,7 +6,9 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "osip2/timers.h"
+#include "osip2/transaction.h"
 #include "osipparser2/fields.h"
+#include "osipparser2/msg_parse.h"
 #include "osipparser2/msg_write.h"
 #include "phone/app.h"
 #include "signalling/calls.h"
@@ -142,6 +144,15 @@ void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination) {
 
 void rerecv_remember_invite(phone& ph, const osip_message_t& invite) {
     keep(ph, ph.rerecv_msgs, nullptr, invite, {}, answer_lifetime()).invite_text = to_text(&invite);
+}
+
+bool rerecv_answered_invite(const phone& ph, const osip_message_t& cancel) {
+    return ph.rerecv_msgs.find(call_id_text(cancel), [&](const rerecv_msg& record) {
+        if (!record.invite_text) return false;
+        message_ptr invite = new_message();
+        return invite && osip_message_parse(*invite, *record.invite_text) == 0 &&
+               osip_cancel_match(*invite, cancel);
+    }) != nullptr;
 }
 
 }  // namespace qnz

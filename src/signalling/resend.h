@@ -32,5 +32,7 @@ void rerecv_send_ack(phone& ph, message_ptr ack, const host_port& destination);
 
 // Has repetitions of an answered INVITE dropped.
 void rerecv_remember_invite(phone& ph, const osip_message_t& invite);
+// Whether the CANCEL names an INVITE that we answered with a 2xx, for as long as its repetitions are dropped.
+bool rerecv_answered_invite(const phone& ph, const osip_message_t& cancel);
 
 }  // namespace qnz

@@ -131,13 +131,6 @@ bool take_ack(phone& ph, const osip_message_t& ack) {
     return was_200 && transport_process_ack(ph, ack);
 }
 
-void take_cancel(phone& ph, const osip_message_t& cancel) {
-    LOG("is Cancel!");
-    const resend_msg* record = ph.resend_msgs.find(
-        call_id_text(cancel), [&](const resend_msg& record) { return same_invite(*record.message, cancel); });
-    if (record) resend_msg_destroy(ph, *record);
-}
-
 bool acknowledge_again(phone& ph, const osip_message_t& response) {
     LOG("is invite response");
     LOG("rerecv_list size = %d", ph.rerecv_msgs.count());
@@ -171,9 +164,10 @@ bool transport_stun_filter(phone& ph, std::string_view data) {
     return false;
 }
 
+// A CANCEL is left to its transaction: only one that names a ringing INVITE ends the 180's repetition, with
+// the 487 that answers that INVITE.
 bool transport_resend_filter(phone& ph, const osip_message_t& msg) {
     sweep_resend_msgs(ph);
-    if (method_is(msg, "CANCEL")) take_cancel(ph, msg);
     return method_is(msg, "ACK") && take_ack(ph, msg);
 }
 

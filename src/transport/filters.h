@@ -15,7 +15,7 @@ bool transport_spam_filter(const std::string& text);
 
 bool transport_stun_filter(phone& ph, std::string_view data);
 
-// An ACK or CANCEL ends the repetition of our answer; an ACK may also start the call's media.
+// An ACK ends the repetition of our answer, and may also start the call's media.
 bool transport_resend_filter(phone& ph, const osip_message_t& msg);
 
 // Acknowledges a repeated 2xx again, and absorbs the repetition of an answered INVITE.

@@ -18,6 +18,7 @@ struct sip_text {
     std::string call_id = "1@a.example";
     std::string cseq = {};  // by default 7 and the method
     std::string more = {};  // further header lines
+    std::string uri = "sip:bob@b.example:5070";
 
     sip_text answer(int code) const {
         sip_text response = *this;
@@ -28,8 +29,8 @@ struct sip_text {
     }
 
     std::string text() const {
-        const std::string start = status ? "SIP/2.0 " + std::to_string(status) + " Reason"
-                                         : method + " sip:bob@b.example:5070 SIP/2.0";
+        const std::string start =
+            status ? "SIP/2.0 " + std::to_string(status) + " Reason" : method + " " + uri + " SIP/2.0";
         return start + "\r\nVia: " + via + "\r\nFrom: " + from + "\r\nTo: " + to + "\r\nCall-ID: " + call_id +
                "\r\nCSeq: " + (cseq.empty() ? "7 " + method : cseq) + "\r\n" + more +
                "Content-Length: 0\r\n\r\n";

@@ -42,6 +42,39 @@ TEST_F(TransactionLayer, MatchesRequestsByBranchOrByTheOlderRules) {
     }
 }
 
+TEST_F(TransactionLayer, FindsTheInviteThatACancelNames) {
+    const std::string old_via = "SIP/2.0/UDP 192.0.2.1;branch=1", bare_via = "SIP/2.0/UDP 192.0.2.1";
+    const struct {
+        sip_text invite, cancel;
+        bool matches;
+    } cases[] = {
+        {{}, {.method = "CANCEL", .call_id = "other"}, true},
+        {{}, {.method = "CANCEL", .via = "SIP/2.0/UDP 192.0.2.1:5060;branch=z9hG4bK1;rport"}, true},
+        {{}, {.method = "CANCEL", .via = "SIP/2.0/UDP 192.0.2.1;branch=z9hG4bK2"}, false},
+        {{}, {.method = "CANCEL", .via = "SIP/2.0/UDP 192.0.2.2;branch=z9hG4bK1"}, false},
+        {{}, {.method = "CANCEL", .via = "SIP/2.0/UDP 192.0.2.1:5061;branch=z9hG4bK1"}, false},
+        {{}, {.method = "CANCEL", .via = bare_via}, false},
+        {{.method = "BYE"}, {.method = "CANCEL"}, false},
+        {{.via = old_via}, {.method = "CANCEL", .via = old_via}, true},
+        {{.via = bare_via}, {.method = "CANCEL", .via = bare_via}, true},
+        {{.via = old_via}, {.method = "CANCEL", .via = old_via + ";rport"}, false},
+        {{.via = old_via}, {.method = "CANCEL", .via = old_via, .call_id = "2@a.example"}, false},
+        {{.via = old_via}, {.method = "CANCEL", .via = old_via, .cseq = "8 CANCEL"}, false},
+        {{.via = old_via},
+         {.method = "CANCEL", .via = old_via, .from = "<sip:alice@a.example>;tag=x"},
+         false},
+        {{.via = old_via}, {.method = "CANCEL", .via = old_via, .to = "<sip:bob@b.example>;tag=b"}, false},
+        {{.via = old_via}, {.method = "CANCEL", .via = old_via, .uri = "sip:carol@b.example"}, false},
+    };
+    for (const auto& c : cases) {
+        osip_transaction_t* tr = receive(c.invite);
+        ASSERT_TRUE(tr);
+        EXPECT_EQ(osip_find_cancelled(osip, *c.cancel.message()) == tr, c.matches)
+            << c.invite.text() << c.cancel.text();
+        osip_transaction_free(*tr);
+    }
+}
+
 TEST_F(TransactionLayer, MatchesResponsesByBranchAndMethod) {
     const sip_text bye{.method = "BYE"}, branchless{.method = "BYE", .via = "SIP/2.0/UDP 192.0.2.1"};
     const osip_transaction_t* tr = &send(bye);

@@ -114,11 +114,12 @@ TEST_F(Hold, ARetrieveWaitsForTheAnswerToTheHold) {
     accept_retrieve(bob);
 }
 
-TEST_F(Hold, ALateCancelEndsTheHeldCallWithBye) {
+TEST_F(Hold, ALateCancelLeavesTheHeldCallAlone) {
     auto bob = hold_bob(":hold");
     bob.cancel();
     bob.expect(200);
-    bob.accept("BYE");
+    bob.expect_nothing();
+    handset.expect_nothing();
 }
 
 TEST_F(Hold, ARefusedRetrieveEndsTheCall) {

@@ -390,16 +390,62 @@ TEST_F(IncomingCall, IsGivenUpByCancelOrByBye) {
     }
 }
 
-TEST_F(IncomingCall, EndsWithByeWhenItsCancelCrossesTheAnswer) {
+// Only the INVITE's own top Via, its branch and sent-by, names it to a CANCEL (RFC 3261 section 9.2).
+TEST_F(IncomingCall, RingsOnThroughACancelOfAnotherInvite) {
+    sip_peer& stranger = add_peer();
     start_registered();
     auto caller = ring();
-    handset.lift();
-    caller.expect(200);
+    forget_texts();
+    const sip_text& invite = caller.dialog().sent_invite;
+    const std::string via = invite.header("Via");
+    const std::string branch = via.substr(via.find(";branch="));
+    const struct {
+        sip_peer* sender;
+        std::string via;
+    } cases[] = {
+        {&far_end, via + "x"},
+        {&far_end, "SIP/2.0/UDP 127.0.0.1:9" + branch + ";rport"},
+        {&stranger, "SIP/2.0/UDP " + stranger.address() + branch},
+    };
+    for (const auto& c : cases) {
+        sip_text cancel{"CANCEL " + invite.uri() + " SIP/2.0", {"Via: " + c.via}};
+        for (const char* name : {"From", "To", "Call-ID"})
+            cancel.lines.push_back(name + (": " + invite.header(name)));
+        cancel.lines.push_back("CSeq: 1 CANCEL");
+        c.sender->send(cancel);
+        const std::deque<sip_text> answers = c.sender->take_inbox();
+        ASSERT_EQ(answers.size(), 1u) << c.via;
+        EXPECT_EQ(answers[0].status(), 481) << c.via;
+    }
+    advance(60s);
+    EXPECT_THAT(far_end.arrivals(ringing), ElementsAre(0, 60'000));
+    handset.expect_nothing();
+
     caller.cancel();
     EXPECT_EQ(caller.expect(200).cseq_method(), "CANCEL");
-    caller.accept("BYE");
+    caller.expect(487);
+    handset.expect("idle", MISSED);
+}
+
+// Once answered, the INVITE is past cancelling for as long as its caller may repeat it (RFC 3261
+// section 9.2).
+TEST_F(IncomingCall, GoesOnWhenItsCancelCrossesTheAnswer) {
+    auto caller = answered();
+    caller.cancel();
+    EXPECT_EQ(caller.expect(200).cseq_method(), "CANCEL");
+    advance(1s);
+    EXPECT_THAT(far_end.arrivals(ok), ElementsAre(0, 500));
+    caller.ack();
+    advance(40s);
+    EXPECT_THAT(far_end.arrivals(ok), ElementsAre(0, 500));
+    caller.cancel();
+    EXPECT_EQ(caller.expect(481).cseq_method(), "CANCEL");
+    caller.expect_nothing();
+    handset.expect_nothing();
+    EXPECT_EQ(gateway.open_sessions(), 1);
+
+    caller.hang_up();
     handset.expect("bz", "display CALL END");
-    gateway.expect("1 close");
 }
 
 TEST_F(IncomingCall, CannotBeAnsweredOrSentOnByItsCallerWhileItRings) {

@@ -43,22 +43,20 @@ TEST_F(Filters, A200IsRepeatedUntilItsOwnAckOrFor32Seconds) {
     EXPECT_TRUE(ph.resend_msgs.empty());
 }
 
-TEST_F(Filters, A180IsRepeatedEveryMinuteUntilAFinalAnswerOrCancel) {
+// A CANCEL is no final answer: the 487 that answers the INVITE it names is.
+TEST_F(Filters, A180IsRepeatedEveryMinuteUntilAFinalAnswer) {
     answered(180);
     answered(180);
     answered(183);
     answered(486, {.via = INVITE.via + "fork"});
+    receive(sip_text{.method = "CANCEL"}.text());
+    EXPECT_EQ(transactions(), 1) << "the CANCEL goes on";
     EXPECT_THAT(run(200'000), SizeIs(2));
     receive(ACK.text());
 
     answered(180);
-    answered(486);
+    answered(487);
     EXPECT_THAT(run(60'000), IsEmpty());
-
-    answered(180);
-    receive(sip_text{.method = "CANCEL"}.text());
-    EXPECT_THAT(run(60'000), IsEmpty());
-    EXPECT_EQ(transactions(), 1) << "the CANCEL goes on";
 }
 
 // A 2xx is repeated for as long as it has no ACK, and an INVITE that heard nothing of us until the caller's
