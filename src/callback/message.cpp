@@ -29,18 +29,10 @@ std::string keyword_for(const osip_message_t& message, const alias& acc) {
     return format("MSG#%d", num ? num->i_id + 1 : 1);
 }
 
-bool is_encoded(const osip_message_t& message) {
-    for (const osip_content_encoding_t& encoding :
-         items<osip_content_encoding_t>(message.content_encodings)) {
-        if (!iequals(trim(view_of(encoding.value)), "identity")) return true;
-    }
-    return false;
-}
-
 // The handset shows plain text only. A delivery report or a typing notice is refused rather than shown as
 // bytes (RFC 3261 section 8.2.3); a message that does not say what it holds is taken for text.
 bool refuse_unshowable(osip_transaction_t& tr, const osip_message_t& message) {
-    const bool encoded = is_encoded(message);
+    const bool encoded = content_is_encoded(message);
     if (!encoded && (!message.content_type || content_type_is(message, "text", "plain"))) return false;
     LOG("unsupported message content!");
     message_ptr response = build_response_msg(message, phone_of(tr), 415);

@@ -1,9 +1,7 @@
 #include "callback/refusals.h"
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -56,9 +54,7 @@ bool is_sdp(const osip_content_type_t* type) {
 // We read a description, alone or as one part of several, and only as it stands.
 bool is_readable_body(const osip_message_t& invite) {
     if (items<osip_body_t>(invite.bodies).empty()) return true;
-    for (const osip_content_length_t& encoding : items<osip_content_length_t>(invite.content_encodings)) {
-        if (!iequals(trim(view_of(encoding.value)), "identity")) return false;
-    }
+    if (content_is_encoded(invite)) return false;
     if (is_sdp(invite.content_type)) return true;
     if (!invite.content_type || !iequals(view_of(invite.content_type->type), "multipart")) return false;
     for (const osip_body_t& part : items<osip_body_t>(invite.bodies)) {
@@ -67,14 +63,28 @@ bool is_readable_body(const osip_message_t& invite) {
     return false;
 }
 
-using header_list = std::initializer_list<std::pair<std::string_view, std::string_view>>;
-
-int refuse(osip_transaction_t& tr, const osip_message_t& request, int status, header_list headers) {
+message_ptr refusal(osip_transaction_t& tr, const osip_message_t& request, int status) {
     message_ptr response = build_response_msg(request, phone_of(tr), status);
-    if (!response) return -1;
-    ensure_to_tag(*response);
-    for (const auto& [name, value] : headers) add_header(*response, name, value);
-    return sip_send_response(tr, std::move(response));
+    if (response) ensure_to_tag(*response);
+    return response;
+}
+
+void refuse_extensions(osip_transaction_t& tr, const osip_message_t& request, std::string_view unsupported) {
+    LOG("unsupported extension: %.*s", SV_ARG(unsupported));
+    message_ptr response = refusal(tr, request, BAD_EXTENSION);
+    if (!response) return;
+    add_header(*response, "Unsupported", unsupported);
+    sip_send_response(tr, std::move(response));
+}
+
+// The peer learns what it may send in its place.
+void refuse_body(osip_transaction_t& tr, const osip_message_t& invite) {
+    LOG("unsupported body!");
+    message_ptr response = refusal(tr, invite, UNSUPPORTED_MEDIA_TYPE);
+    if (!response) return;
+    add_header(*response, "Accept", "application/sdp");
+    if (content_is_encoded(invite)) add_header(*response, "Accept-Encoding", "identity");
+    sip_send_response(tr, std::move(response));
 }
 
 }  // namespace
@@ -82,14 +92,11 @@ int refuse(osip_transaction_t& tr, const osip_message_t& request, int status, he
 bool refuse_what_we_cannot_do(osip_transaction_t& tr, const osip_message_t& request) {
     if (!may_require(request)) return false;
     if (const std::string unsupported = unsupported_extensions(request); !unsupported.empty()) {
-        LOG("unsupported extension: %s", unsupported.c_str());
-        refuse(tr, request, BAD_EXTENSION, {{"Unsupported", unsupported}});
+        refuse_extensions(tr, request, unsupported);
         return true;
     }
     if (sip_method(request) == "INVITE" && !is_readable_body(request)) {
-        LOG("unsupported body!");
-        refuse(tr, request, UNSUPPORTED_MEDIA_TYPE,
-               {{"Accept", "application/sdp"}, {"Accept-Encoding", "identity"}});
+        refuse_body(tr, request);
         return true;
     }
     return false;

@@ -156,6 +156,13 @@ bool content_type_is(const osip_message_t& msg, std::string_view type, std::stri
            iequals(view_of(msg.content_type->subtype), subtype);
 }
 
+bool content_is_encoded(const osip_message_t& msg) {
+    for (const osip_content_encoding_t& encoding : items<osip_content_encoding_t>(msg.content_encodings)) {
+        if (!iequals(trim(view_of(encoding.value)), "identity")) return true;
+    }
+    return false;
+}
+
 int set_body(osip_message_t& msg, std::string_view content_type, std::string_view bytes) {
     auto type = osip_new(osip_content_type_init);
     if (osip_content_type_parse(type.get(), std::string(content_type).c_str()) != 0) return -1;

@@ -103,16 +103,18 @@ TEST_F(Extensions, AnInviteWithABodyThatWeCannotReadIsRefusedWithoutRinging) {
     const struct {
         const char* why;
         call_options options;
+        const char* accept_encoding;
     } cases[] = {
-        {"text", {.headers = {"Content-Type: text/plain"}, .body = "hello"}},
-        {"compressed", {.headers = {"Content-Encoding: gzip"}}},
-        {"parts without a description", {.headers = {multipart}, .body = parts("text/plain", "hello")}},
+        {"text", {.headers = {"Content-Type: text/plain"}, .body = "hello"}, ""},
+        {"compressed", {.headers = {"Content-Encoding: gzip"}}, "identity"},
+        {"parts without a description", {.headers = {multipart}, .body = parts("text/plain", "hello")}, ""},
     };
-    for (const auto& [why, options] : cases) {
+    for (const auto& [why, options, accept_encoding] : cases) {
         SCOPED_TRACE(why);
         const sip_text refusal = far_end.invite("100", options).expect(415);
         EXPECT_EQ(refusal.start_line, "SIP/2.0 415 Unsupported Media Type");
         EXPECT_EQ(refusal.header("Accept"), "application/sdp");
+        EXPECT_EQ(refusal.header("Accept-Encoding"), accept_encoding);
         EXPECT_NE(refusal.tag("To"), "");
         expect_no_call();
     }
