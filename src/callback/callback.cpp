@@ -23,6 +23,12 @@ void if_taken(int type, osip_transaction_t& tr, osip_message_t& request) {
         handler(type, tr, request);
 }
 
+// We take no registration or subscription of others, and leave it unanswered; but one in a dialog that is not
+// ours is told so, as any other request is.
+void nist_outside_our_dialogs(int /*type*/, osip_transaction_t& tr, osip_message_t& request) {
+    refuse_unknown_dialog(tr, request);
+}
+
 constexpr struct {
     osip_message_callback_type_t type;
     osip_message_callback handler;
@@ -44,6 +50,8 @@ constexpr struct {
     {OSIP_NIST_NOTIFY_RECEIVED, if_taken<nist_notify_received>},
     {OSIP_NIST_INFO_RECEIVED, if_taken<nist_info_received>},
     {OSIP_NIST_UNKNOWN_REQUEST_RECEIVED, if_taken<nist_unknown_request_received>},
+    {OSIP_NIST_REGISTER_RECEIVED, nist_outside_our_dialogs},
+    {OSIP_NIST_SUBSCRIBE_RECEIVED, nist_outside_our_dialogs},
 };
 
 std::string_view method_of(const osip_transaction_t& tr) {

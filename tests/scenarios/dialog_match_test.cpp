@@ -154,7 +154,8 @@ TEST_F(DialogMatch, ATagOfOursInAnotherCallNamesNothing) {
     start_registered();
     auto bob = connect_incoming();
     const std::string to = to_with_tag(bob, sip_text{"", {"To: " + bob.dialog().remote}}.tag("To"));
-    for (const char* method : {"BYE", "INFO", "REFER", "MESSAGE", "INVITE", "OPTIONS"}) {
+    for (const char* method : {"BYE", "INFO", "REFER", "MESSAGE", "INVITE", "OPTIONS", "NOTIFY", "UPDATE",
+                               "SUBSCRIBE", "REGISTER"}) {
         EXPECT_EQ(far_end.ask(method, "100", {{to}}).status(), 481) << method;
     }
     handset.expect_nothing();
