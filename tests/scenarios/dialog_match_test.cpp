@@ -163,5 +163,102 @@ TEST_F(DialogMatch, ATagOfOursInAnotherCallNamesNothing) {
     expect_served_with_the_right_tag(bob);
 }
 
+// A call whose INVITE made no offer takes its media from the ACK of our answer, and only from the caller's.
+TEST_F(DialogMatch, AnAckWithoutOurTagGivesTheCallNoMedia) {
+    start_registered();
+    auto caller = far_end.invite("100", {.body = ""});
+    caller.expect(180);
+    handset.lift();
+    caller.expect(200);
+    gateway.expect_exactly("1 open");
+    for (const char* tag : {"wrong", ""}) {
+        dialog_state beside = caller.dialog();
+        beside.remote = to_with_tag(caller, tag).substr(4);
+        call_leg(far_end, beside).ack(audio_sdp(4100));
+        gateway.expect_nothing();
+    }
+    caller.ack(audio_sdp(4100));
+    gateway.expect_exactly("1 set ulaw/0 remote 127.0.0.1:4100", "1 enable on", "1 set rfc2833/101");
+}
+
+// Where two calls stand when the stranger comes: one queued behind the other, or both given to a transfer.
+struct two_calls {
+    const char* name;
+    std::pair<call_leg, call_leg> (*reach)(DialogMatch&);
+};
+
+void PrintTo(const two_calls& each, std::ostream* out) {
+    *out << each.name;
+}
+
+constexpr two_calls two_calls_cases[] = {
+    {"Held",
+     [](DialogMatch& s) {
+         return std::pair{s.hold_bob(":hold"), s.talk_to_carol()};
+     }},
+    {"Waiting",
+     [](DialogMatch& s) {
+         auto bob = s.connect_incoming();
+         auto carol = s.far_end.invite("100", {.from = "300"});
+         carol.expect(180);
+         return std::pair{bob, carol};
+     }},
+    {"Conference",
+     [](DialogMatch& s) {
+         auto bob = s.hold_bob(":transfer");
+         auto carol = s.talk_to_carol();
+         s.handset.send(":conf");
+         bob.accept("INVITE");
+         return std::pair{bob, carol};
+     }},
+    {"TransferWithReplaces",
+     [](DialogMatch& s) {
+         auto bob = s.hold_bob(":transfer");
+         auto carol = s.talk_to_carol();
+         s.handset.hang_up();
+         EXPECT_EQ(bob.accept("REFER").uri_in("Refer-To"), s.uri_replacing("300", carol));
+         return std::pair{bob, carol};
+     }},
+    {"TransferredByThePeer",
+     [](DialogMatch& s) {
+         auto bob = s.connect_incoming();
+         bob.request("REFER", {{"Refer-To: <" + s.uri_of("300") + ">"}});
+         bob.expect(202);
+         bob.accept("NOTIFY");
+         auto carol = s.far_end.expect_invite("300");
+         carol.answer();
+         bob.accept("NOTIFY");
+         return std::pair{bob, carol};
+     }},
+};
+
+struct TwoCalls : DialogMatch, ::testing::WithParamInterface<two_calls> {};
+
+TEST_P(TwoCalls, NeitherCanBeTouchedWithoutOurTag) {
+    start_registered();
+    auto [bob, carol] = GetParam().reach(*this);
+    forget_texts();
+    for (call_leg* party : {&bob, &carol}) {
+        for (const auto& [tag, method] :
+             {std::pair{"wrong", "BYE"}, {"wrong", "INFO"}, {"wrong", "INVITE"}, {"", "BYE"}, {"", "INFO"}}) {
+            SCOPED_TRACE(std::string(method) + " with the tag \"" + tag + "\"");
+            content with = std::string_view(method) == "INVITE"
+                               ? content{.body = hold_sdp()}
+                               : content{{"Content-Type: application/dtmf-relay"}, "Signal=5\r\n"};
+            with.headers.push_back(to_with_tag(*party, tag));
+            party->request(method, with);
+            EXPECT_EQ(party->expect(481).cseq_method(), method);
+            handset.expect_nothing();
+            gateway.expect_nothing();
+        }
+    }
+    // Each call is still there for its own party to end.
+    carol.hang_up();
+    bob.hang_up();
+}
+
+INSTANTIATE_TEST_SUITE_P(While, TwoCalls, ::testing::ValuesIn(two_calls_cases),
+                         ::testing::PrintToStringParamName());
+
 }  // namespace
 }  // namespace qnz::test
