@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/clock.h"
@@ -26,7 +27,7 @@ public:
 
     // The latest of those with that Call-ID that the predicate accepts.
     template <class Predicate>
-    Record* find(const std::string& call_id, Predicate matches) const {
+    Record* find(std::string_view call_id, Predicate matches) const {
         const auto [first, last] = by_call_id_.equal_range(call_id);
         const entry* found = nullptr;
         for (auto at = first; at != last; ++at) {
@@ -73,9 +74,10 @@ private:
         Record* record;
     };
 
-    // Records of one deadline stay in the order in which they came.
+    // Records of one deadline stay in the order in which they came. A record never moves, so the keys of
+    // the second may lie in the records.
     std::multimap<msec, std::unique_ptr<Record>> by_deadline_;
-    std::unordered_multimap<std::string, entry> by_call_id_;
+    std::unordered_multimap<std::string_view, entry> by_call_id_;
     std::uint64_t pushed_ = 0;
 };
 
