@@ -448,6 +448,18 @@ TEST_F(IncomingCall, GoesOnWhenItsCancelCrossesTheAnswer) {
     handset.expect("bz", "display CALL END");
 }
 
+// Its transaction is long gone by then, and the answered INVITE is still known.
+TEST_F(IncomingCall, GoesOnWhenACancelComesLongAfterTheAnswer) {
+    auto caller = answered();
+    caller.ack();
+    advance(20s);
+    caller.cancel();
+    EXPECT_EQ(caller.expect(200).cseq_method(), "CANCEL");
+    caller.expect_nothing();
+    handset.expect_nothing();
+    EXPECT_EQ(gateway.open_sessions(), 1);
+}
+
 TEST_F(IncomingCall, CannotBeAnsweredOrSentOnByItsCallerWhileItRings) {
     start_registered();
     auto caller = ring();
