@@ -173,14 +173,14 @@ void accepted(contact& num, const osip_message_t& request, const osip_message_t&
     registered(num, response);
 }
 
-// A challenge that repeats the nonce of the one before goes on with its count.
-void keep_registrar_challenge(contact& num, const osip_message_t& response, const kept_challenge& earlier) {
+void keep_registrar_challenge(contact& num, const osip_message_t& response) {
+    phone& ph = phone_of(num);
     if (const auto* www = first_item<osip_www_authenticate_t>(response.www_authenticates)) {
-        num.www_authen = keep_challenge(www, earlier);
+        num.www_authen = keep_challenge(ph, www);
         if (!num.www_authen) LOG("www authen is null");
     } else {
         num.proxy_authen =
-            keep_challenge(first_item<osip_proxy_authenticate_t>(response.proxy_authenticates), earlier);
+            keep_challenge(ph, first_item<osip_proxy_authenticate_t>(response.proxy_authenticates));
     }
     LOG("www_authen=%p proxy_authen=%p", static_cast<const void*>(num.www_authen.get()),
         static_cast<const void*>(num.proxy_authen.get()));
@@ -200,7 +200,6 @@ void challenged(contact& num, const osip_message_t& response) {
     if (lacks_login) return ask_for_login(num);
 
     contact_register_done(num);
-    const kept_challenge earlier = num.www_authen ? num.www_authen : num.proxy_authen;
     contact_forget_credentials(num);
     num.reg_from = clone(response.from);
     const msec delay = exhausted ? retry_interval() : num.i_auth_count > 0 ? REPEATED_CHALLENGE_DELAY : 0;
@@ -208,7 +207,7 @@ void challenged(contact& num, const osip_message_t& response) {
     register_number_in(num, delay);
     if (exhausted) return lose_registration(num, loss_report::at_once);
 
-    keep_registrar_challenge(num, response, earlier);
+    keep_registrar_challenge(num, response);
     ++num.i_auth_count;
 }
 

@@ -26,7 +26,7 @@ struct orphan_request {
     struct line* line = nullptr;
     struct contact* contact = nullptr;
     int i_auth_count = 0;
-    kept_challenge www_auth{};  // the call's, whose count a challenge with the same nonce goes on with
+    kept_challenge www_auth{};  // the call's, which a BYE of its own answers again
     kept_challenge proxy_auth{};
     bool cancelled_early = false;  // the CANCEL left before any answer, so it may have overtaken the INVITE
     weak_ref<osip_transaction_t> cancel_trans{};

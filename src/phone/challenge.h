@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "osipparser2/handles.h"
 
@@ -14,8 +15,14 @@ struct digest_challenge {
     std::uint32_t nonce_count = 0;  // of the credentials made for it so far
 };
 
-// A call and its number may both answer one challenge; they then count its nonce together, since a server
-// refuses a count that it has seen before.
+// All that answer one nonce count it together: calls, numbers and the requests sent again with
+// credentials, since a server refuses a count that it has seen before.
 using kept_challenge = std::shared_ptr<digest_challenge>;
+
+// The nonces that the phone has answered: every one that something still answers, and the last few that
+// nothing does, which a server may offer again.
+struct nonce_book {
+    std::vector<kept_challenge> challenges;
+};
 
 }  // namespace qnz

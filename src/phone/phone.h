@@ -10,6 +10,7 @@
 #include "nat/relay.h"
 #include "nat/stun.h"
 #include "netinet/in.h"
+#include "phone/challenge.h"
 #include "phone/group.h"
 #include "phone/stored.h"
 
@@ -75,6 +76,7 @@ struct phone : obj_header {
     std::vector<weak_ref<osip_transaction_t>> trans_to_free;
     stored_list<resend_msg> resend_msgs;
     stored_list<rerecv_msg> rerecv_msgs;
+    nonce_book nonces;
 
     // Ends a call towards its peer; every call's destructor comes through here.
     void (*hang_up)(call&) = nullptr;

@@ -76,9 +76,7 @@ void orphan_bye_answered(osip_transaction_t& tr, const osip_message_t& response)
     orphan_request* bye = find(&alias::bye_trans, tr);
     if (!bye) return;
     const bool again = is_challenge(response) && ++bye->i_auth_count <= MAX_AUTH_RETRIES;
-    bye->trans = again ? build_bye_msg_with_auth(*tr.orig_request, response, *bye->contact,
-                                                 {bye->www_auth, bye->proxy_auth})
-                       : nullptr;
+    bye->trans = again ? build_bye_msg_with_auth(*tr.orig_request, response, *bye->contact) : nullptr;
 }
 
 void orphan_invite_proceeding(osip_transaction_t& tr, const osip_message_t& response) {

@@ -1,11 +1,14 @@
 #include "sipmsg/auth.h"
 
+#include <algorithm>
+
 #include "core/log.h"
 #include "core/md5.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "osipparser2/fields.h"
+#include "phone/app.h"
 #include "phone/call.h"
 #include "phone/contact.h"
 #include "sipmsg/compose.h"
@@ -15,6 +18,9 @@
 
 namespace qnz {
 namespace {
+
+// Of the nonces that nothing answers any more, so many are remembered with their counts.
+constexpr size_t NONCES_REMEMBERED = 8;
 
 std::string_view choose_qop(std::string_view options) {
     if (istarts_with(options, "auth-int")) return "auth-int";
@@ -35,6 +41,13 @@ std::string in_quotes(std::string_view text) {
 bool same_nonce(const osip_www_authenticate_t& one, const osip_www_authenticate_t& other) {
     return unq(view_of(one.nonce)) == unq(view_of(other.nonce)) &&
            unq(view_of(one.realm)) == unq(view_of(other.realm));
+}
+
+// Newest last.
+void forget_old_nonces(std::vector<kept_challenge>& kept) {
+    const auto unheld = [](const kept_challenge& challenge) { return challenge.use_count() == 1; };
+    auto surplus = std::ranges::count_if(kept, unheld) - static_cast<std::ptrdiff_t>(NONCES_REMEMBERED);
+    std::erase_if(kept, [&](const kept_challenge& challenge) { return unheld(challenge) && surplus-- > 0; });
 }
 
 int add_auth(osip_list_t& list, digest_challenge& kept, osip_message_t& request, const contact& num) {
@@ -104,17 +117,24 @@ authorization_ptr create_auth(digest_challenge& kept, const osip_message_t& requ
     return credentials;
 }
 
-kept_challenge keep_challenge(const osip_www_authenticate_t* challenge, const kept_challenge& earlier) {
+kept_challenge keep_challenge(phone& ph, const osip_www_authenticate_t* challenge) {
     if (!challenge) return nullptr;
+    std::vector<kept_challenge>& book = ph.nonces.challenges;
+    const auto known = std::ranges::find_if(
+        book, [&](const kept_challenge& kept) { return same_nonce(*challenge, *kept->challenge); });
+    if (known != book.end()) {
+        std::rotate(known, known + 1, book.end());
+        return book.back();
+    }
     auto kept = std::make_shared<digest_challenge>(digest_challenge{clone(challenge)});
     if (!kept->challenge) return nullptr;
-    if (earlier && earlier->challenge && same_nonce(*challenge, *earlier->challenge))
-        kept->nonce_count = earlier->nonce_count;
+    book.push_back(kept);
+    forget_old_nonces(book);
     return kept;
 }
 
 int add_www_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge) {
-    kept_challenge kept = keep_challenge(challenge, c ? c->www_auth : num.www_auth);
+    kept_challenge kept = keep_challenge(phone_of(num), challenge);
     if (add_new_auth(request.authorizations, request, num, kept) != 0) return -1;
     if (c) {
         c->www_auth = kept;
@@ -125,7 +145,7 @@ int add_www_auth(osip_message_t& request, call* c, contact& num, const osip_www_
 }
 
 int add_proxy_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge) {
-    kept_challenge kept = keep_challenge(challenge, c ? c->proxy_auth : num.proxy_auth);
+    kept_challenge kept = keep_challenge(phone_of(num), challenge);
     if (add_new_auth(request.proxy_authorizations, request, num, kept) != 0) return -1;
     if (c) {
         c->proxy_auth = kept;
@@ -135,14 +155,12 @@ int add_proxy_auth(osip_message_t& request, call* c, contact& num, const osip_ww
     return 0;
 }
 
-int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge,
-                  const kept_challenge& earlier) {
-    return add_new_auth(request.authorizations, request, num, keep_challenge(challenge, earlier));
+int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge) {
+    return add_new_auth(request.authorizations, request, num, keep_challenge(phone_of(num), challenge));
 }
 
-int add_proxy_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge,
-                    const kept_challenge& earlier) {
-    return add_new_auth(request.proxy_authorizations, request, num, keep_challenge(challenge, earlier));
+int add_proxy_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge) {
+    return add_new_auth(request.proxy_authorizations, request, num, keep_challenge(phone_of(num), challenge));
 }
 
 void add_kept_www_auth(osip_message_t& request, const contact& num, const kept_challenge& kept) {

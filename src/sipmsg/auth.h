@@ -13,19 +13,17 @@ namespace qnz {
 // Counts the nonce once more.
 authorization_ptr create_auth(digest_challenge& kept, const osip_message_t& request, const contact& num);
 
-// A challenge to keep. One that repeats the nonce of `earlier` goes on with its count, since the server
-// has seen those counts already.
-kept_challenge keep_challenge(const osip_www_authenticate_t* challenge, const kept_challenge& earlier);
+// A challenge to keep. One whose nonce the phone has answered before goes on with that count, and is then
+// counted together with whatever answers it already.
+kept_challenge keep_challenge(phone& ph, const osip_www_authenticate_t* challenge);
 
 // These keep the challenge in the number, and in the call when there is one.
 int add_www_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge);
 int add_proxy_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge);
 
-// These keep nothing; `earlier` is what the sender answered before.
-int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge,
-                  const kept_challenge& earlier);
-int add_proxy_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge,
-                    const kept_challenge& earlier);
+// These keep the challenge in neither.
+int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge);
+int add_proxy_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge);
 
 // Answers a kept challenge again for this request; nothing when none is kept.
 void add_kept_www_auth(osip_message_t& request, const contact& num, const kept_challenge& kept);

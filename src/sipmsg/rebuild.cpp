@@ -18,15 +18,14 @@ message_ptr repeat_request(const osip_message_t& challenged, const contact& num,
     return request;
 }
 
-osip_transaction_t* send_with_auth(message_ptr request, const osip_message_t& challenge, const contact& num,
-                                   const earlier_challenges& earlier) {
+osip_transaction_t* send_with_auth(message_ptr request, const osip_message_t& challenge, const contact& num) {
     const auto* proxy = first_item<osip_proxy_authenticate_t>(challenge.proxy_authenticates);
     const auto* www = first_item<osip_www_authenticate_t>(challenge.www_authenticates);
     LOG("proxy challenge: %s, www challenge: %s", proxy ? "yes" : "no", www ? "yes" : "no");
     if (proxy) {
-        add_proxy_auth2(*request, num, proxy, earlier.proxy);
+        add_proxy_auth2(*request, num, proxy);
     } else if (www) {
-        add_www_auth2(*request, num, www, earlier.www);
+        add_www_auth2(*request, num, www);
     }
     return sip_send_request(phone_of(num), std::move(request));
 }
@@ -47,13 +46,13 @@ osip_transaction_t* build_refer_msg_with_auth(const osip_message_t& refer, const
     copy_header(refer, *request, "Refer-To");
     copy_header(refer, *request, "Referred-By");
     add_header(*request, "Supported", "replaces");
-    return send_with_auth(std::move(request), challenge, *c.contact, {c.www_auth, c.proxy_auth});
+    return send_with_auth(std::move(request), challenge, *c.contact);
 }
 
 osip_transaction_t* build_bye_msg_with_auth(const osip_message_t& bye, const osip_message_t& challenge,
-                                            contact& num, const earlier_challenges& earlier) {
+                                            contact& num) {
     int cseq = cseq_number(bye);
-    return send_with_auth(repeat_request(bye, num, next_cseq(cseq)), challenge, num, earlier);
+    return send_with_auth(repeat_request(bye, num, next_cseq(cseq)), challenge, num);
 }
 
 osip_transaction_t* build_subscribe_msg_with_auth(const osip_message_t& subscribe,
@@ -61,8 +60,7 @@ osip_transaction_t* build_subscribe_msg_with_auth(const osip_message_t& subscrib
     contact& num = first_contact_of(acc);
     message_ptr request = repeat_request(subscribe, num, next_cseq(num.i_cseq));
     add_subscription_headers(*request, acc, "message-summary");
-    osip_transaction_t* tr =
-        send_with_auth(std::move(request), challenge, num, {num.www_auth, num.proxy_auth});
+    osip_transaction_t* tr = send_with_auth(std::move(request), challenge, num);
     if (tr) acc.sub_trans = tr;
     return tr;
 }

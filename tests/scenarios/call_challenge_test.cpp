@@ -85,6 +85,28 @@ TEST_F(CallChallenge, EachLaterRequestAnswersTheChallengeForItselfWithTheNextCou
     EXPECT_EQ(again.at("nc"), "00000001");
 }
 
+// A server that gives out one nonce for a while counts it over all that answers it, calls and registrations.
+TEST_F(CallChallenge, CountsTheRegistrarsNonceOnInTheCallsAndBack) {
+    const header_lines challenge = {R"(WWW-Authenticate: Digest realm="realm", nonce="one", qop="auth")"};
+    start();
+    far_end.reply(far_end.expect("REGISTER"), 401, {challenge});
+    const sip_text registration = far_end.expect("REGISTER");
+    EXPECT_EQ(expect_answer(registration, "Authorization", "one").at("nc"), "00000001");
+    far_end.reply(registration, 200, {{"Expires: 60"}});
+    advance(1s);
+    forget_texts();
+
+    auto callee = call_out();
+    callee.reply_to_invite(401, {challenge});
+    callee.expect("ACK");
+    EXPECT_EQ(expect_answer(callee.expect("INVITE"), "Authorization", "one").at("nc"), "00000002");
+    callee.answer();
+    handset.hang_up();
+    EXPECT_EQ(expect_answer(callee.accept("BYE"), "Authorization", "one").at("nc"), "00000003");
+    advance(29s);
+    EXPECT_EQ(expect_answer(far_end.expect("REGISTER"), "Authorization", "one").at("nc"), "00000004");
+}
+
 // RFC 3261 section 13.2.2.4: whichever kind the INVITE carried.
 TEST_F(CallChallenge, TheAckOfTheAnswerCarriesTheCredentialsOfItsInvite) {
     start_registered();

@@ -68,6 +68,23 @@ TEST_F(Subscription, WaitsForTheRegistration) {
     expect_after(4s, "SUBSCRIBE");
 }
 
+// A server that gives out one nonce for a while counts it over every request that answers it.
+TEST_F(Subscription, CountsTheRegistrarsNonceOnWithTheRegistrations) {
+    const header_lines challenge_with_qop = {
+        R"(WWW-Authenticate: Digest realm="home", qop="auth", nonce="n1")"};
+    far_end.reply(first_register(), 401, {challenge_with_qop});
+    const sip_text registration = far_end.expect("REGISTER");
+    EXPECT_EQ(expect_answer(registration, "Authorization", "n1").at("nc"), "00000001");
+    grant(registration, 60);
+
+    const sip_text subscribe = expect_after(2s, "SUBSCRIBE");
+    far_end.reply(subscribe, 401, {challenge_with_qop});
+    const sip_text answered = far_end.expect("SUBSCRIBE");
+    EXPECT_EQ(expect_answer(answered, "Authorization", "n1").at("nc"), "00000002");
+    far_end.reply(answered, 200, {{"Expires: 3600"}});
+    EXPECT_EQ(expect_answer(expect_after(28s, "REGISTER"), "Authorization", "n1").at("nc"), "00000003");
+}
+
 TEST_F(Subscription, AnswersFiveChallengesInARowAndThenBacksOff) {
     sip_text request = first_subscribe();
     for (int round = 0; round < 2; ++round) {

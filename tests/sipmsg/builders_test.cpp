@@ -86,11 +86,11 @@ TEST_F(Builders, AnswerEachFormOfChallenge) {
     const struct {
         const char *challenge, *expected, *absent;
     } cases[] = {
-        {R"(Digest realm="r", nonce="n")", R"(uri="sip:sip.test:5070")", "cnonce"},
-        {R"(Digest nonce="n", opaque="")", R"(realm="")", "opaque"},
-        {R"(Digest realm="r", nonce="n", qop="auth,auth-int")", "nc=00000001", "auth-int"},
-        {R"(Digest realm="r", nonce="n", qop="AUTH-INT,auth")", "qop=auth-int", "algorithm"},
-        {R"(Digest realm="r", nonce="n", qop="other", algorithm="MD5-sess")", "algorithm=MD5-sess", "qop"},
+        {R"(Digest realm="r", nonce="n1")", R"(uri="sip:sip.test:5070")", "cnonce"},
+        {R"(Digest nonce="n2", opaque="")", R"(realm="")", "opaque"},
+        {R"(Digest realm="r", nonce="n3", qop="auth,auth-int")", "nc=00000001", "auth-int"},
+        {R"(Digest realm="r", nonce="n4", qop="AUTH-INT,auth")", "qop=auth-int", "algorithm"},
+        {R"(Digest realm="r", nonce="n5", qop="other", algorithm="MD5-sess")", "algorithm=MD5-sess", "qop"},
     };
     for (const auto& [text, expected, absent] : cases) {
         const challenge_ptr challenge = osip_new(osip_www_authenticate_init);
@@ -100,6 +100,27 @@ TEST_F(Builders, AnswerEachFormOfChallenge) {
         EXPECT_THAT(to_text(first_item<osip_authorization_t>(request->authorizations)),
                     testing::AllOf(HasSubstr(expected), Not(HasSubstr(absent))));
     }
+}
+
+// A nonce that something still answers keeps its count, and so do the last few that nothing answers; the
+// phone does not remember every nonce that it was ever given.
+TEST_F(Builders, RememberTheCountsOfTheNoncesStillInUse) {
+    const auto challenge = [](const std::string& nonce) {
+        challenge_ptr parsed = osip_new(osip_www_authenticate_init);
+        osip_www_authenticate_parse(parsed.get(), ("Digest realm=\"r\", nonce=\"" + nonce + '"').c_str());
+        return parsed;
+    };
+    const auto answer = [&](const std::string& nonce) {
+        const kept_challenge kept = keep_challenge(ap.phone, challenge(nonce).get());
+        create_auth(*kept, *invite("sip:200@b.test"), num);
+        return kept->nonce_count;
+    };
+    const kept_challenge held = keep_challenge(ap.phone, challenge("held").get());
+    for (int round = 0; round < 1000; ++round) answer("n" + std::to_string(round));
+    EXPECT_EQ(answer("n999"), 2u);
+    EXPECT_EQ(keep_challenge(ap.phone, challenge("held").get()), held);
+    EXPECT_EQ(answer("n0"), 1u);
+    EXPECT_LT(ap.phone.nonces.challenges.size(), 20u);
 }
 
 // The uri is what the request carries when it leaves, which a strict router puts there.
