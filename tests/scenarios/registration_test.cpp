@@ -114,6 +114,28 @@ struct ChallengedRegistration : account_scenario {
     std::string register_line() const { return "REGISTER:sip:" + far_end.address(); }
 };
 
+// A challenge is answered only for the request that it answers: one that names another branch or another
+// method gets nothing, from the registrar or from anyone else, and leaves the REGISTER waiting for its own.
+TEST_F(ChallengedRegistration, AnswersNoChallengeToARequestThatItDidNotSend) {
+    sip_peer& stranger = add_peer();
+    const sip_text request = first_register();
+    const std::string forged = R"(WWW-Authenticate: Digest realm="home", nonce="forged")";
+    const header_lines elsewhere[] = {
+        {"Via: SIP/2.0/UDP " + daemon_address() + ";branch=z9hG4bK1", forged},
+        {"CSeq: " + std::to_string(request.cseq()) + " INVITE", forged},
+    };
+    for (const header_lines& headers : elsewhere) {
+        stranger.reply(request, 401, {headers});
+        far_end.reply(request, 407, {headers});
+    }
+    advance(1s);
+    stranger.expect_nothing();
+    far_end.expect_nothing();
+
+    challenge(request);
+    expect_answer(far_end.expect("REGISTER"), "Authorization", "n1");
+}
+
 TEST_F(ChallengedRegistration, IsRepeatedWithADigestThatTheRefreshKeeps) {
     const sip_text first = first_register();
     challenge(first);
