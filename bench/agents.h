@@ -13,6 +13,9 @@ struct agent {
     // What its user does once it rings, and once the caller has hung up.
     virtual void pick_up() {}
     virtual void put_down() {}
+    // What it has told its handset and asked its gateway so far, where these are processes of their own.
+    virtual int texts_to_handset() const { return 0; }
+    virtual int gateway_requests() const { return 0; }
 
     const sockaddr_in address = free_address();
     std::optional<process> program;
@@ -24,6 +27,8 @@ public:
     qnzsip_agent();
     void pick_up() override;
     void put_down() override;
+    int texts_to_handset() const override { return handset_.received; }
+    int gateway_requests() const override { return gateway_.log_lines(); }
 
 private:
     process gateway_;

@@ -27,6 +27,8 @@ constexpr double KIB_PER_MIB = 1024;
 struct figures {
     double idle_mib;
     double call_cpu_ms;
+    double call_texts;
+    double call_requests;
     double ringing_us;
     double flood_cpu_s;
     double flood_growth_mib;
@@ -59,8 +61,12 @@ void measure_calls(agent&& callee, figures& result) {
     result.idle_mib = callee.program->resident_kib() / KIB_PER_MIB;
     caller far_end(callee);
     const double cpu_before = callee.program->cpu_seconds();
+    const int texts_before = callee.texts_to_handset();
+    const int requests_before = callee.gateway_requests();
     result.ringing_us = median_microseconds_at_call_rate([&] { return far_end.call(); });
     result.call_cpu_ms = (callee.program->cpu_seconds() - cpu_before) * 1000 / CALLS;
+    result.call_texts = static_cast<double>(callee.texts_to_handset() - texts_before) / CALLS;
+    result.call_requests = static_cast<double>(callee.gateway_requests() - requests_before) / CALLS;
 }
 
 void measure_flood(agent&& callee, figures& result) {
@@ -130,6 +136,7 @@ void print_soak(int rate) {
     caller far_end(callee);
     const auto call = [&] { far_end.call(); };
     const double cpu_start = callee.program->cpu_seconds();
+    const double kernel_start = callee.program->kernel_seconds();
     double cpu_early = 0;
     for (int calls = 0; calls < SOAK_CALLS;) {
         const int steps =
@@ -140,11 +147,15 @@ void print_soak(int rate) {
         log_print(log_stream::out, "After %5d calls at %d a second: %.0f KiB resident, %d descriptors\n",
                   calls, rate, callee.program->resident_kib(), callee.program->descriptors());
     }
-    const double cpu_late = callee.program->cpu_seconds() - cpu_early;
-    log_print(log_stream::out,
-              "CPU per call at %d a second: %.2f ms in the first %d calls, %.2f ms in the next %d\n", rate,
-              (cpu_early - cpu_start) * 1000 / SOAK_EARLY_CALLS, SOAK_EARLY_CALLS,
-              cpu_late * 1000 / (SOAK_CALLS - SOAK_EARLY_CALLS), SOAK_CALLS - SOAK_EARLY_CALLS);
+    const double cpu_end = callee.program->cpu_seconds();
+    const double kernel_share = (callee.program->kernel_seconds() - kernel_start) / (cpu_end - cpu_start);
+    log_print(
+        log_stream::out,
+        "CPU per call at %d a second: %.2f ms in the first %d calls, %.2f ms in the next %d; %.0f %% of "
+        "it in the kernel\n",
+        rate, (cpu_early - cpu_start) * 1000 / SOAK_EARLY_CALLS, SOAK_EARLY_CALLS,
+        (cpu_end - cpu_early) * 1000 / (SOAK_CALLS - SOAK_EARLY_CALLS), SOAK_CALLS - SOAK_EARLY_CALLS,
+        100 * kernel_share);
 }
 
 }  // namespace
@@ -158,6 +169,8 @@ int main() {
     print_table(ours, theirs);
     log_print(log_stream::out, "INVITE to 180, median: %.0f us (baresip %.0f us, a bare UDP echo %.0f us)\n",
               ours.ringing_us, theirs.ringing_us, echo_microseconds());
+    log_print(log_stream::out, "A call takes %.1f texts to the handset and %.1f requests to the gateway\n",
+              ours.call_texts, ours.call_requests);
     print_idle_wakeups();
     print_soak(SOAK_STEADY_RATE);
     print_soak(SOAK_BUSY_RATE);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -65,6 +66,21 @@ double process::cpu_seconds() const {
     timespec used{};
     if (clock_getcpuclockid(pid_, &clock) != 0 || clock_gettime(clock, &used) != 0) give_up("no CPU clock");
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+// Field 15 of "stat", counted from the command's name in parentheses, which is field 2.
+double process::kernel_seconds() const {
+    const std::string text = read_file(format("/proc/%d/stat", pid_)).value_or("");
+    const size_t name_end = text.rfind(')');
+    if (name_end == text.npos) give_up(format("cannot read /proc/%d/stat", pid_));
+    std::string_view fields = trim(std::string_view(text).substr(name_end + 1));
+    for (int field = 3; field < 15; ++field) next_token(fields, ' ');
+    return to_int(next_token(fields, ' ')) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+int process::log_lines() const {
+    const std::string text = read_file(log_).value_or("");
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // The figure in "status" is a running estimate; this one is counted from the page tables.

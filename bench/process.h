@@ -23,11 +23,15 @@ public:
 
     // User and system time of all its threads.
     double cpu_seconds() const;
+    // The system time alone.
+    double kernel_seconds() const;
     // Includes the pages that it shares with other processes.
     double resident_kib() const;
     int descriptors() const;
     // How often its main thread has gone to sleep.
     int sleeps() const;
+    // Lines written to its log.
+    int log_lines() const;
 
 private:
     int proc_number(const char* file, std::string_view label) const;

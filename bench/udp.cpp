@@ -33,6 +33,7 @@ std::string udp_socket::await(std::string_view start, std::initializer_list<std:
     const msec deadline = clock_deadline(PATIENCE);
     while (clock_now() < deadline && clock_wait(readable, PATIENCE) > 0) {
         const ssize_t size = recv_datagram(fd_.get(), buffer, &last_sender);
+        ++received;
         const std::string_view text(buffer.data(), std::max<ssize_t>(size, 0));
         const auto is_held = [&](std::string_view part) { return text.find(part) != text.npos; };
         if (text.starts_with(start) && std::all_of(parts.begin(), parts.end(), is_held))

@@ -19,6 +19,7 @@ public:
     std::string await(std::string_view start, std::initializer_list<std::string_view> parts = {});
 
     sockaddr_in last_sender{};
+    int received = 0;  // datagrams
 
 private:
     unique_fd fd_;
