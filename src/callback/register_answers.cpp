@@ -175,12 +175,11 @@ void accepted(contact& num, const osip_message_t& request, const osip_message_t&
 
 void keep_registrar_challenge(contact& num, const osip_message_t& response) {
     phone& ph = phone_of(num);
-    if (const auto* www = first_item<osip_www_authenticate_t>(response.www_authenticates)) {
+    if (const auto* www = first_answerable(response.www_authenticates)) {
         num.www_authen = keep_challenge(ph, www);
         if (!num.www_authen) LOG("www authen is null");
     } else {
-        num.proxy_authen =
-            keep_challenge(ph, first_item<osip_proxy_authenticate_t>(response.proxy_authenticates));
+        num.proxy_authen = keep_challenge(ph, first_answerable(response.proxy_authenticates));
     }
     LOG("www_authen=%p proxy_authen=%p", static_cast<const void*>(num.www_authen.get()),
         static_cast<const void*>(num.proxy_authen.get()));

@@ -84,12 +84,12 @@ message_ptr repeat_invite(call& c, const osip_message_t& invite) {
 }
 
 int add_credentials(osip_message_t& request, call& c, const osip_message_t& challenge) {
-    if (const auto* proxy = first_item<osip_www_authenticate_t>(challenge.proxy_authenticates)) {
+    if (const auto* proxy = first_answerable(challenge.proxy_authenticates)) {
         if (add_proxy_auth(request, &c, *c.contact, proxy) == 0) return 0;
         LOG("add proxy auth error!");
         return -1;
     }
-    if (const auto* www = first_item<osip_www_authenticate_t>(challenge.www_authenticates)) {
+    if (const auto* www = first_answerable(challenge.www_authenticates)) {
         if (add_www_auth(request, &c, *c.contact, www) == 0) return 0;
         LOG("add www auth error!");
         return -1;

@@ -76,10 +76,19 @@ void remember_for_ack(call& c, const osip_message_t& request) {
 
 }  // namespace
 
+const osip_www_authenticate_t* first_answerable(const osip_list_t& challenges) {
+    for (const auto& challenge : items<osip_www_authenticate_t>(challenges)) {
+        const std::string algorithm = unq(view_of(challenge.algorithm));
+        if (algorithm.empty() || iequals(algorithm, "MD5") || iequals(algorithm, "MD5-sess"))
+            return &challenge;
+    }
+    return nullptr;
+}
+
 bool is_challenge(const osip_message_t& response) {
     const bool asks = response.status_code == 401 || response.status_code == 407;
-    return asks && (first_item<osip_www_authenticate_t>(response.www_authenticates) ||
-                    first_item<osip_proxy_authenticate_t>(response.proxy_authenticates));
+    return asks &&
+           (first_answerable(response.www_authenticates) || first_answerable(response.proxy_authenticates));
 }
 
 authorization_ptr create_auth(digest_challenge& kept, const osip_message_t& request, const contact& num) {

@@ -34,11 +34,16 @@ void copy_call_authorization(call& c, osip_message_t& request);
 // The ACK of a 2xx carries the credentials of its INVITE (RFC 3261 section 13.2.2.4).
 void add_invite_credentials(const call& c, osip_message_t& ack);
 
+// The first challenge of the list that names MD5, MD5-sess or no algorithm. One with an algorithm that we
+// cannot compute is passed over, for the next that the server offers (RFC 2617 section 3.2.1).
+const osip_www_authenticate_t* first_answerable(const osip_list_t& challenges);
+
 // How often in a row a request is sent again with credentials.
 constexpr int MAX_AUTH_RETRIES = 5;
 
-// A 401 or 407 that says how to authenticate. One without WWW-Authenticate or Proxy-Authenticate can be
-// answered with nothing (RFC 3261 section 22), and so is a refusal like any other.
+// A 401 or 407 that says how to authenticate in a way that we can answer. One without such a
+// WWW-Authenticate or Proxy-Authenticate can be answered with nothing (RFC 3261 section 22), and so is a
+// refusal like any other.
 bool is_challenge(const osip_message_t& response);
 
 }  // namespace qnz

@@ -19,8 +19,8 @@ message_ptr repeat_request(const osip_message_t& challenged, const contact& num,
 }
 
 osip_transaction_t* send_with_auth(message_ptr request, const osip_message_t& challenge, const contact& num) {
-    const auto* proxy = first_item<osip_proxy_authenticate_t>(challenge.proxy_authenticates);
-    const auto* www = first_item<osip_www_authenticate_t>(challenge.www_authenticates);
+    const auto* proxy = first_answerable(challenge.proxy_authenticates);
+    const auto* www = first_answerable(challenge.www_authenticates);
     LOG("proxy challenge: %s, www challenge: %s", proxy ? "yes" : "no", www ? "yes" : "no");
     if (proxy) {
         add_proxy_auth2(*request, num, proxy);

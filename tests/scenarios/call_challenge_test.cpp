@@ -192,6 +192,28 @@ TEST_F(CallChallenge, TheSixthInARowFailsTheCall) {
     gateway.expect_exactly("1 close");
 }
 
+// RFC 2617 section 3.2.1: a challenge of an algorithm that we cannot compute is passed over for the next, and
+// with none left the answer is a refusal.
+TEST_F(CallChallenge, PassesOverAChallengeOfAnAlgorithmThatItCannotCompute) {
+    const std::string unknown =
+        R"(Proxy-Authenticate: Digest realm="realm", nonce="strong", algorithm=SHA-256)";
+    start_registered();
+    auto callee = call_out();
+    callee.reply_to_invite(407, {{unknown, R"(Proxy-Authenticate: Digest realm="realm", nonce="one")"}});
+    callee.expect("ACK");
+    expect_credentials(callee.expect("INVITE"), PROXY, "one");
+    callee.answer();
+    handset.hang_up();
+    callee.accept("BYE");
+    forget_texts();
+
+    auto refused = call_out();
+    refused.reply(407, {{unknown}});
+    refused.expect("ACK");
+    refused.expect_nothing();
+    handset.expect_exactly("display LINE BUSY", "bz", "CDR O 200 \"\" 0 0");
+}
+
 // Without a challenge there is nothing to answer, and the request has simply been refused.
 TEST_F(CallChallenge, ABare401Or407IsARefusal) {
     start_registered();

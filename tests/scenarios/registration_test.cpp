@@ -136,6 +136,14 @@ TEST_F(ChallengedRegistration, AnswersNoChallengeToARequestThatItDidNotSend) {
     expect_answer(far_end.expect("REGISTER"), "Authorization", "n1");
 }
 
+// RFC 2617 section 3.2.1: a challenge of an algorithm that we cannot compute is passed over for the next.
+TEST_F(ChallengedRegistration, AnswersTheFirstChallengeOfAnAlgorithmThatItKnows) {
+    far_end.reply(first_register(), 401,
+                  {{R"(WWW-Authenticate: Digest realm="home", nonce="strong", algorithm=SHA-256)",
+                    R"(WWW-Authenticate: Digest realm="home", nonce="n1", algorithm=MD5)"}});
+    EXPECT_EQ(expect_answer(far_end.expect("REGISTER"), "Authorization", "n1").at("algorithm"), "MD5");
+}
+
 TEST_F(ChallengedRegistration, IsRepeatedWithADigestThatTheRefreshKeeps) {
     const sip_text first = first_register();
     challenge(first);
