@@ -136,6 +136,17 @@ TEST_F(ChallengedRegistration, AnswersNoChallengeToARequestThatItDidNotSend) {
     expect_answer(far_end.expect("REGISTER"), "Authorization", "n1");
 }
 
+// The transaction repeats the request as it was sent: a repetition is the same request, and counts nothing.
+TEST_F(ChallengedRegistration, IsRepeatedUnansweredWithTheSameCredentials) {
+    far_end.reply(first_register(), 401,
+                  {{R"(WWW-Authenticate: Digest realm="home", nonce="n1", qop="auth")"}});
+    const sip_text request = far_end.expect("REGISTER");
+    advance(2s);
+    EXPECT_THAT(far_end.arrivals(request), ElementsAre(0, 500, 1500));
+    grant(request, 60);
+    EXPECT_EQ(expect_answer(expect_after(30s, "REGISTER"), "Authorization", "n1").at("nc"), "00000002");
+}
+
 // RFC 2617 section 3.2.1: a challenge of an algorithm that we cannot compute is passed over for the next.
 TEST_F(ChallengedRegistration, AnswersTheFirstChallengeOfAnAlgorithmThatItKnows) {
     far_end.reply(first_register(), 401,
