@@ -58,6 +58,7 @@ message_ptr new_reinvite(call& c, const std::optional<std::string>& caller) {
     set_param(invite->req_uri->url_params, "transport", "udp");
     if (caller) add_remote_party_id(*invite, *caller, "", user, *c.alias);
     set_param(add_contact(*invite, user, phone_of(c)).url->url_params, "transport", "udp");
+    add_header(*invite, "Allow", ALLOWED_METHODS);
     add_header(*invite, "Supported", SUPPORTED_EXTENSIONS);
     add_mac(*invite);
     return invite;

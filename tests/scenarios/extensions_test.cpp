@@ -42,8 +42,8 @@ TEST_F(Extensions, OurInvitesSayThatWeTakeReplaces) {
     for (const sip_text* sent : {&invite, &reinvite}) {
         SCOPED_TRACE(sent->header("CSeq"));
         EXPECT_EQ(sent->header("Supported"), "replaces");
+        EXPECT_EQ(sent->header("Allow"), ALLOWED);
     }
-    EXPECT_EQ(invite.header("Allow"), ALLOWED);
 }
 
 TEST_F(Extensions, AnswersThatAcceptAnInviteOrAnOptionsSayWhatWeTake) {
