@@ -47,20 +47,10 @@ std::string unsupported_extensions(const osip_message_t& request) {
     return unsupported;
 }
 
-bool is_sdp(const osip_content_type_t* type) {
-    return type && iequals(view_of(type->type), "application") && iequals(view_of(type->subtype), "sdp");
-}
-
 // We read a description, alone or as one part of several, and only as it stands.
 bool is_readable_body(const osip_message_t& invite) {
     if (items<osip_body_t>(invite.bodies).empty()) return true;
-    if (content_is_encoded(invite)) return false;
-    if (is_sdp(invite.content_type)) return true;
-    if (!invite.content_type || !iequals(view_of(invite.content_type->type), "multipart")) return false;
-    for (const osip_body_t& part : items<osip_body_t>(invite.bodies)) {
-        if (is_sdp(part.content_type)) return true;
-    }
-    return false;
+    return !content_is_encoded(invite) && sdp_body_of(invite);
 }
 
 message_ptr refusal(osip_transaction_t& tr, const osip_message_t& request, int status) {

@@ -21,6 +21,10 @@ void remove_named(osip_list_t& list, char* T::*name_field, std::string_view name
         if (iequals(view_of(item_at<T>(list, pos)->*name_field), name)) list_take<T>(list, pos);
 }
 
+bool is_sdp(const osip_content_type_t* type) {
+    return type && iequals(view_of(type->type), "application") && iequals(view_of(type->subtype), "sdp");
+}
+
 }  // namespace
 
 bool is_request(const osip_message_t& msg) {
@@ -154,6 +158,15 @@ std::optional<std::string_view> body_of(const osip_message_t& msg) {
 bool content_type_is(const osip_message_t& msg, std::string_view type, std::string_view subtype) {
     return msg.content_type && iequals(view_of(msg.content_type->type), type) &&
            iequals(view_of(msg.content_type->subtype), subtype);
+}
+
+std::optional<std::string_view> sdp_body_of(const osip_message_t& msg) {
+    if (is_sdp(msg.content_type)) return body_of(msg);
+    if (!msg.content_type || !iequals(view_of(msg.content_type->type), "multipart")) return std::nullopt;
+    for (const osip_body_t& part : items<osip_body_t>(msg.bodies)) {
+        if (is_sdp(part.content_type) && part.body) return std::string_view(part.body, part.length);
+    }
+    return std::nullopt;
 }
 
 bool content_is_encoded(const osip_message_t& msg) {

@@ -56,6 +56,8 @@ int add_header(osip_message_t& msg, std::string_view name, std::string_view valu
 // The first body, with any zero bytes it holds.
 std::optional<std::string_view> body_of(const osip_message_t& msg);
 bool content_type_is(const osip_message_t& msg, std::string_view type, std::string_view subtype);
+// The session description: the body of that type, or the first part of that type in a multipart body.
+std::optional<std::string_view> sdp_body_of(const osip_message_t& msg);
 // Whether a Content-Encoding names anything but the body as it stands (RFC 3261 section 20.12).
 bool content_is_encoded(const osip_message_t& msg);
 // Replaces the bodies and the Content-Type; -1 when the type is malformed.

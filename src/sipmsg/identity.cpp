@@ -62,9 +62,9 @@ void get_remote_party_outband_dtmf_type(const osip_message_t& msg, call& c) {
 }
 
 int get_sdp(const osip_message_t& msg, sdp_ptr& sdp) {
-    const auto body = body_of(msg);
-    if (!body || !content_type_is(msg, "application", "sdp")) {
-        LOG("%s", body ? "no sdp in message!" : "no body in message!");
+    const auto body = sdp_body_of(msg);
+    if (!body) {
+        LOG("%s", body_of(msg) ? "no sdp in message!" : "no body in message!");
         return 1;
     }
     sdp = parse_sdp(*body);

@@ -132,6 +132,21 @@ TEST_F(Extensions, AnInviteWithABodyThatWeCannotReadIsRefusedWithoutRinging) {
     }
 }
 
+TEST_F(Extensions, AnOfferAmongSeveralPartsIsAnswered) {
+    start_registered();
+    const std::string body =
+        "--b1\r\nContent-Type: text/plain\r\n\r\nhello\r\n--b1\r\n"
+        "Content-Type: application/sdp\r\n\r\n" +
+        audio_sdp(4300) + "\r\n--b1--\r\n";
+    call_leg caller =
+        far_end.invite("100", {.headers = {"Content-Type: multipart/mixed;boundary=b1"}, .body = body});
+    caller.expect(180);
+    handset.lift();
+    caller.expect(200);
+    caller.ack();
+    EXPECT_THAT(gateway.take(), ::testing::Contains("1 set ulaw/0 remote 127.0.0.1:4300"));
+}
+
 TEST_F(Extensions, RequestsInACallThatWeCannotTakeLeaveItAsItIs) {
     start_registered();
     call_leg bob = connect_incoming();
