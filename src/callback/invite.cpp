@@ -60,13 +60,22 @@ bool is_in_conversation(const call& c) {
            state != LS_LOCAL_RINGING;
 }
 
+// The tags name the dialog as they would in a request of it (RFC 3891 section 3). A call that rings here is
+// no dialog that a third party may take, and one that is no longer early is not taken against the header's
+// will.
 int choose_replaced_call(destination& to, const osip_message_t& invite) {
     const auto replaces = header_value(invite, "replaces");
-    to.replaced = replaces ? group_search_call_by_replaces(to.grp, *replaces) : nullptr;
-    if (!to.replaced) return 0;
+    if (!replaces) return 0;
+    call* replaced = group_search_call_by_replaces(to.grp, *replaces);
+    if (!replaced || replaced->phase == call_phase::alerting) {
+        LOG("no call to replace!");
+        return 481;
+    }
     LOG("call exist!");
-    to.ln = &line_of(*to.replaced);
-    return is_in_conversation(*to.replaced) ? 0 : 486;
+    to.replaced = replaced;
+    to.ln = &line_of(*replaced);
+    if (replaced->phase == call_phase::established && replaces_early_only(*replaces)) return 486;
+    return is_in_conversation(*replaced) ? 0 : 486;
 }
 
 int choose_busy_line(destination& to, osip_transaction_t& tr) {
@@ -256,7 +265,10 @@ int take_call(const destination& to, osip_transaction_t& tr, const osip_message_
     return 0;
 }
 
+// A call that takes over another goes to that call's line, before any other rule could send it elsewhere.
 int route_call(destination& to, osip_transaction_t& tr, const osip_message_t& invite) {
+    if (const int refusal = choose_replaced_call(to, invite)) return refusal;
+    if (to.replaced) return take_call(to, tr, invite);
     if (const int refusal = choose_idle_line(to, invite)) return refusal;
 
     const alias* forwarder = klist_search_ex(to.grp.aliases, to.user, alias_forward_cmp);
@@ -265,7 +277,6 @@ int route_call(destination& to, osip_transaction_t& tr, const osip_message_t& in
         LOG("unconditional forward!");
         return forward_process(tr, *forwarder, invite);
     }
-    if (const int refusal = choose_replaced_call(to, invite)) return refusal;
     if (!to.ln && (forward == FORWARD_ON_BUSY || forward == FORWARD_ON_BUSY_OR_NO_ANSWER)) {
         LOG(" busy forward!");
         return forward_process(tr, *forwarder, invite);

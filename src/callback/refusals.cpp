@@ -53,6 +53,12 @@ bool is_readable_body(const osip_message_t& invite) {
     return !content_is_encoded(invite) && sdp_body_of(invite);
 }
 
+// A Replaces names one dialog, and only an INVITE takes it over (RFC 3891 section 3).
+bool misplaces_replaces(const osip_message_t& request) {
+    const int count = header_count(request, "replaces");
+    return count > 1 || (count == 1 && sip_method(request) != "INVITE");
+}
+
 message_ptr refusal(osip_transaction_t& tr, const osip_message_t& request, int status) {
     message_ptr response = build_response_msg(request, phone_of(tr), status);
     if (response) ensure_to_tag(*response);
@@ -83,6 +89,11 @@ bool refuse_what_we_cannot_do(osip_transaction_t& tr, const osip_message_t& requ
     if (!may_require(request)) return false;
     if (const std::string unsupported = unsupported_extensions(request); !unsupported.empty()) {
         refuse_extensions(tr, request, unsupported);
+        return true;
+    }
+    if (misplaces_replaces(request)) {
+        LOG("misplaced replaces!");
+        sip_send_response(tr, refusal(tr, request, 400));
         return true;
     }
     if (sip_method(request) == "INVITE" && !is_readable_body(request)) {

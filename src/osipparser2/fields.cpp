@@ -135,6 +135,13 @@ std::optional<std::string_view> header_value(const osip_message_t& msg, std::str
     return view_of(header->hvalue);
 }
 
+int header_count(const osip_message_t& msg, std::string_view name) {
+    int count = 0;
+    for (const osip_header_t& header : items<osip_header_t>(msg.headers))
+        count += iequals(view_of(header.hname), name) ? 1 : 0;
+    return count;
+}
+
 void remove_header(osip_message_t& msg, std::string_view name) {
     remove_named(msg.headers, &osip_header_t::hname, name);
     osip_message_force_update(msg);

@@ -47,6 +47,7 @@ void remove_param(osip_list_t& params, std::string_view name);
 
 // Extension headers: those that have no field of their own in osip_message_t. Names ignore case.
 std::optional<std::string_view> header_value(const osip_message_t& msg, std::string_view name);
+int header_count(const osip_message_t& msg, std::string_view name);
 void remove_header(osip_message_t& msg, std::string_view name);
 
 // Adds any header: one with a field of its own ("Via", "Contact", "Allow"...) is parsed into that field, and

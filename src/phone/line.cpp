@@ -11,12 +11,13 @@ bool is_idle(const line& ln) {
     return ln.state == LS_IDLE || ln.state == LS_IDLE_IN_HELD;
 }
 
-std::string_view replaces_param(std::string_view replaces, std::string_view name) {
+// A parameter without a value, such as a flag, gives an empty view.
+std::optional<std::string_view> replaces_param(std::string_view replaces, std::string_view name) {
     for (std::string_view rest = text_after(replaces, ';'); !rest.empty();) {
         const std::string_view param = next_token(rest, ';');
         if (iequals(trim(text_before(param, '=')), name)) return trim(text_after(param, '='));
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -76,6 +77,10 @@ int line_search_replaces(const call& c, std::string_view replaces) {
                          replaces_param(replaces, "to-tag") == c.dialog->local_tag &&
                          replaces_param(replaces, "from-tag") == c.dialog->remote_tag.value_or("0");
     return matches ? 0 : 1;
+}
+
+bool replaces_early_only(std::string_view replaces) {
+    return replaces_param(replaces, "early-only").has_value();
 }
 
 line* get_idle_line(const klist<line>& lines) {

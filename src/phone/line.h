@@ -74,6 +74,8 @@ int line_search_dialog_uac(const line& ln, const osip_message_t& response);
 int line_search_trans_cmp(const line& ln, const osip_transaction_t& tr);
 // Matches only the whole Call-ID together with both tags of the call's dialog (RFC 3891 section 3).
 int line_search_replaces(const call& c, std::string_view replaces);
+// Whether a Replaces lets only a dialog that is still early be taken over (RFC 3891 section 6.1).
+bool replaces_early_only(std::string_view replaces);
 
 line* get_idle_line(const klist<line>& lines);
 // The first of the lines with the fewest queued calls.

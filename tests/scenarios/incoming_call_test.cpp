@@ -464,7 +464,7 @@ TEST_F(IncomingCall, CannotBeAnsweredOrSentOnByItsCallerWhileItRings) {
     start_registered();
     auto caller = ring();
     forget_texts();
-    far_end.invite("100", {.from = "300", .headers = {"Replaces: " + caller.replaces()}}).expect(486);
+    far_end.invite("100", {.from = "300", .headers = {"Replaces: " + caller.replaces()}}).expect(481);
     caller.request("REFER", {{"Refer-To: <sip:900@" + far_end.address() + ">"}});
     caller.expect(400);
     caller.reinvite(audio_sdp());

@@ -279,8 +279,17 @@ TEST_F(ReplacingCall, RecordsTheConversationThatItReplaces) {
     EXPECT_THAT(handset.take(), Contains(bobs_record));
 }
 
-TEST_F(ReplacingCall, IsAnOrdinaryCallUnlessItNamesTheWholeDialog) {
-    auto bob = talk_to_bob({"--nowait"});
+TEST_F(ReplacingCall, TakesOverOrIsRefusedInSpiteOfUnconditionalForwarding) {
+    store["SIP_CONTACT0_FORWARD_TYPE"] = "1";
+    store["SIP_CONTACT0_FORWARD_NUMBER"] = "900";
+    start_registered();
+    auto bob = connect_outgoing();
+    carol_replaces(bob.dialog().call_id + ";to-tag=1;from-tag=2").expect(481);
+    expect_takeover(bob);
+}
+
+TEST_F(ReplacingCall, IsRefusedUnlessItNamesTheWholeDialog) {
+    auto bob = talk_to_bob();
     const std::string id = bob.dialog().call_id;
     const std::string ours = sip_text{"", {"To: " + bob.dialog().remote}}.tag("To");
     const std::string theirs = bob.dialog().local_tag;
@@ -293,9 +302,56 @@ TEST_F(ReplacingCall, IsAnOrdinaryCallUnlessItNamesTheWholeDialog) {
              id.substr(0, 6) + ";to-tag=" + ours + ";from-tag=" + theirs,
          }) {
         SCOPED_TRACE(guess);
-        carol_replaces(guess).expect(486);
+        carol_replaces(guess).expect(481);
     }
+    handset.expect_nothing();
+    gateway.expect_nothing();
     bob.expect_nothing();
+
+    // Nor does it ring on an idle line once the call that it names has ended.
+    bob.hang_up();
+    handset.hang_up();
+    forget_texts();
+    carol_replaces(bob.replaces()).expect(481);
+    handset.expect_nothing();
+    gateway.expect_nothing();
+}
+
+TEST_F(ReplacingCall, CannotTakeACallThatRingsHere) {
+    auto bob = talk_to_bob();
+    auto carol = carol_waits();
+    far_end.invite("100", {.from = "400", .name = "Dave", .headers = {"Replaces: " + carol.replaces()}})
+        .expect(481);
+    handset.expect_nothing();
+    gateway.expect_nothing();
+    carol.expect_nothing();
+    bob.expect_nothing();
+}
+
+TEST_F(ReplacingCall, LeavesAConversationAloneWhenOnlyAnEarlyDialogMayBeTaken) {
+    auto bob = talk_to_bob();
+    for (const char* flag : {";early-only", ";Early-Only"}) {
+        SCOPED_TRACE(flag);
+        carol_replaces(bob.replaces() + flag).expect(486);
+    }
+    handset.expect_nothing();
+    gateway.expect_nothing();
+    bob.expect_nothing();
+}
+
+TEST_F(ReplacingCall, IsRefusedTwiceOverOrInAnyRequestButAnInvite) {
+    auto bob = talk_to_bob();
+    const std::string named = "Replaces: " + bob.replaces();
+    carol_calls({named, named}).expect(400);
+    carol_calls({named + ", " + bob.replaces()}).expect(400);
+    bob.request("INFO", {{named, "Content-Type: application/dtmf-relay"}, "Signal=5\r\n"});
+    bob.expect(400);
+    handset.expect_nothing();
+    gateway.expect_nothing();
+
+    // The call goes on as before.
+    bob.renegotiate(hold_sdp());
+    handset.expect("music");
 }
 
 TEST_F(ReplacingCall, IsRefusedWhenNobodyListensToTheCallThatItNames) {
