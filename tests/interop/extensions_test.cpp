@@ -8,8 +8,9 @@
 namespace qnz::test {
 namespace {
 
-// An OPTIONS, an INVITE that requires reliable provisional answers, and a call that the daemon answers. The
-// checks fail the call, and so the run, when a header is missing.
+// An OPTIONS, an INVITE that requires reliable provisional answers, one that would replace a call that does
+// not exist, and a call that the daemon answers. The checks fail the call, and so the run, when a header is
+// missing.
 constexpr const char* SCENARIO = R"(<?xml version="1.0" encoding="ISO-8859-1" ?>
 <scenario name="extensions">
   <send><![CDATA[
@@ -71,10 +72,44 @@ Content-Length: 0
   <send><![CDATA[
 INVITE sip:100@[remote_ip]:[remote_port] SIP/2.0
 Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
-From: sipp <sip:sipp@[local_ip]:[local_port]>;tag=[pid]taken[call_number]
+From: sipp <sip:sipp@[local_ip]:[local_port]>;tag=[pid]replacing[call_number]
 To: <sip:100@[remote_ip]:[remote_port]>
 Call-ID: [call_id]
 CSeq: 3 INVITE
+Contact: <sip:sipp@[local_ip]:[local_port]>
+Max-Forwards: 70
+Replaces: [pid]nocall@[local_ip];to-tag=1;from-tag=2
+Content-Type: application/sdp
+Content-Length: [len]
+
+v=0
+o=- 1 1 IN IP[local_ip_type] [local_ip]
+s=-
+c=IN IP[media_ip_type] [media_ip]
+t=0 0
+m=audio [media_port] RTP/AVP 0
+]]></send>
+  <recv response="100" optional="true"/>
+  <recv response="481"/>
+  <send><![CDATA[
+ACK sip:100@[remote_ip]:[remote_port] SIP/2.0
+[last_Via:]
+From: sipp <sip:sipp@[local_ip]:[local_port]>;tag=[pid]replacing[call_number]
+[last_To:]
+Call-ID: [call_id]
+CSeq: 3 ACK
+Max-Forwards: 70
+Content-Length: 0
+
+]]></send>
+
+  <send><![CDATA[
+INVITE sip:100@[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+From: sipp <sip:sipp@[local_ip]:[local_port]>;tag=[pid]taken[call_number]
+To: <sip:100@[remote_ip]:[remote_port]>
+Call-ID: [call_id]
+CSeq: 4 INVITE
 Contact: <sip:sipp@[local_ip]:[local_port]>
 Max-Forwards: 70
 Content-Type: application/sdp
@@ -101,7 +136,7 @@ Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
 From: sipp <sip:sipp@[local_ip]:[local_port]>;tag=[pid]taken[call_number]
 [last_To:]
 Call-ID: [call_id]
-CSeq: 3 ACK
+CSeq: 4 ACK
 Max-Forwards: 70
 Content-Length: 0
 
@@ -113,7 +148,7 @@ Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
 From: sipp <sip:sipp@[local_ip]:[local_port]>;tag=[pid]taken[call_number]
 [last_To:]
 Call-ID: [call_id]
-CSeq: 4 BYE
+CSeq: 5 BYE
 Max-Forwards: 70
 Content-Length: 0
 
