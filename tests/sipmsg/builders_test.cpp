@@ -123,18 +123,26 @@ TEST_F(Builders, RememberTheCountsOfTheNoncesStillInUse) {
     EXPECT_LT(ap.phone.nonces.challenges.size(), 20u);
 }
 
-// The uri is what the request carries when it leaves, which a strict router puts there.
+// The uri is what the request carries when it leaves, which a strict router puts there, escaped as it is
+// written.
 TEST_F(Builders, CredentialsNameTheRequestUriThatLeaves) {
     const challenge_ptr challenge = osip_new(osip_www_authenticate_init);
     ASSERT_EQ(osip_www_authenticate_parse(challenge.get(), R"(Digest realm="r", nonce="n")"), 0);
     for (const char* route : {"", "<sip:loose.test;lr>", "<sip:strict.test:5080>"}) {
-        message_ptr request = invite("sip:200@b.test");
+        message_ptr request = invite("sip:*97#@b.test");
         if (*route) add_header(*request, "Route", route);
         ASSERT_EQ(add_www_auth(*request, &c, num, challenge.get()), 0);
         const std::string credentials = to_text(first_item<osip_authorization_t>(request->authorizations));
         host_port hop;
         ASSERT_EQ(sipmsg_get_destination(*request, hop), 0);
-        EXPECT_THAT(credentials, HasSubstr("uri=\"" + to_text(request->req_uri) + '"')) << route;
+        const std::string text = osip_message_to_str(*request).value_or("");
+        const std::string start_line = text.substr(0, text.find("\r\n"));
+        const size_t blank = start_line.find(' ');
+        const std::string uri = start_line.substr(blank + 1, start_line.rfind(' ') - blank - 1);
+        EXPECT_THAT(credentials, HasSubstr("uri=\"" + uri + '"')) << route;
+        if (!*route) {
+            EXPECT_THAT(uri, HasSubstr("*97%23@"));
+        }
     }
 }
 
