@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/md5.h"
 #include "core/text.h"
 #include "support/digest_check.h"
 #include "support/loopback_socket.h"
@@ -42,6 +43,12 @@ public:
     std::vector<std::string> faults() {
         const std::lock_guard lock(mutex_);
         return faults_;
+    }
+
+    // Every response digest that came, and the HA1 that they were made from.
+    std::vector<std::string> secrets() {
+        const std::lock_guard lock(mutex_);
+        return secrets_;
     }
 
 private:
@@ -81,6 +88,8 @@ private:
 
     std::string check(const sip_text& request, const std::string& value) {
         digest_params params = parse_digest(value);
+        secrets_.push_back(params["response"]);
+        secrets_.push_back(CvtHex(MD5(params["username"] + ":" + params["realm"] + ":" + PASSWORD)));
         const auto issued = counts_.find(params["nonce"]);
         if (issued == counts_.end()) return "a nonce that was never given";
         const std::string due = format("%08x", ++issued->second);
@@ -117,6 +126,7 @@ private:
     loopback_socket socket_;
     std::mutex mutex_;
     std::vector<std::string> faults_;
+    std::vector<std::string> secrets_;
     std::map<std::string, int> accepted_;
     std::map<std::string, unsigned> counts_;         // of each nonce given, the last seen
     std::map<int, std::string> invite_credentials_;  // by CSeq
@@ -142,7 +152,10 @@ TEST(CheckingProxy, AcceptsEveryRequestOfARegistrationAndACall) {
 
     EXPECT_EQ(proxy.accepted("INVITE"), 1);
     EXPECT_THAT(proxy.faults(), IsEmpty());
-    EXPECT_THAT(alice.daemon.err.all(), Not(HasSubstr(PASSWORD)));
+    const std::string log = alice.daemon.err.all();
+    EXPECT_THAT(log, Not(HasSubstr(PASSWORD)));
+    EXPECT_THAT(log, HasSubstr("cnonce="));
+    for (const std::string& secret : proxy.secrets()) EXPECT_THAT(log, Not(HasSubstr(secret)));
 }
 
 }  // namespace
