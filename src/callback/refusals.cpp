@@ -47,9 +47,11 @@ std::string unsupported_extensions(const osip_message_t& request) {
     return unsupported;
 }
 
-// We read a description, alone or as one part of several, and only as it stands.
+// We read a description, alone or as one part of several, and only as it stands. A body that the parser
+// could not take, having no type or parts that it could not cut, is none that we can read either.
 bool is_readable_body(const osip_message_t& invite) {
-    if (items<osip_body_t>(invite.bodies).empty()) return true;
+    if (items<osip_body_t>(invite.bodies).empty())
+        return !invite.content_length || to_int(view_of(invite.content_length->value)) <= 0;
     return !content_is_encoded(invite) && sdp_body_of(invite);
 }
 

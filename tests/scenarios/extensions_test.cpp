@@ -108,6 +108,9 @@ TEST_F(Extensions, AnInviteWithABodyThatWeCannotReadIsRefusedWithoutRinging) {
         {"text", {.headers = {"Content-Type: text/plain"}, .body = "hello"}, ""},
         {"compressed", {.headers = {"Content-Encoding: gzip"}}, "identity"},
         {"parts without a description", {.headers = {multipart}, .body = parts("text/plain", "hello")}, ""},
+        {"parts that cannot be cut",
+         {.headers = {"Content-Type: multipart/mixed"}, .body = parts("application/sdp", audio_sdp())},
+         ""},
     };
     for (const auto& [why, options, accept_encoding] : cases) {
         SCOPED_TRACE(why);
@@ -118,6 +121,15 @@ TEST_F(Extensions, AnInviteWithABodyThatWeCannotReadIsRefusedWithoutRinging) {
         EXPECT_NE(refusal.tag("To"), "");
         expect_no_call();
     }
+
+    // A body that does not say what it is.
+    const std::string target = "sip:100@" + daemon_address();
+    far_end.send_raw("INVITE " + target + " SIP/2.0\r\nVia: SIP/2.0/UDP " + far_end.address() +
+                     ";branch=z9hG4bKuntyped\r\nFrom: <sip:200@" + far_end.address() + ">;tag=u\r\nTo: <" +
+                     target + ">\r\nCall-ID: untyped@far\r\nCSeq: 1 INVITE\r\n" +
+                     format("Content-Length: %zu\r\n\r\n", audio_sdp().size()) + audio_sdp());
+    expect_no_call();
+    EXPECT_THAT(far_end.take_inbox(), ElementsAre(::testing::Property(&sip_text::status, 415)));
 
     const call_options readable[] = {
         {.headers = {"Content-Encoding: identity"}},
