@@ -133,6 +133,7 @@ TEST_F(Extensions, AnInviteWithABodyThatWeCannotReadIsRefusedWithoutRinging) {
 
     const call_options readable[] = {
         {.headers = {"Content-Encoding: identity"}},
+        {.headers = {"Content-Type: Application/SDP; charset=utf-8"}},
         {.headers = {multipart}, .body = parts("application/sdp", audio_sdp())},
     };
     for (const call_options& options : readable) {
