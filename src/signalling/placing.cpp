@@ -83,13 +83,17 @@ message_ptr repeat_invite(call& c, const osip_message_t& invite) {
     return request;
 }
 
+// A proxy and the party called may both ask (RFC 3261 section 22.3). What the one asked before is answered
+// again beside what the other asks now, or each would refuse in turn the request that answers the other.
 int add_credentials(osip_message_t& request, call& c, const osip_message_t& challenge) {
     if (const auto* proxy = first_answerable(challenge.proxy_authenticates)) {
+        if (gi_auth_mode) add_kept_www_auth(request, *c.contact, c.www_auth);
         if (add_proxy_auth(request, &c, *c.contact, proxy) == 0) return 0;
         LOG("add proxy auth error!");
         return -1;
     }
     if (const auto* www = first_answerable(challenge.www_authenticates)) {
+        if (gi_auth_mode) add_kept_proxy_auth(request, *c.contact, c.proxy_auth);
         if (add_www_auth(request, &c, *c.contact, www) == 0) return 0;
         LOG("add www auth error!");
         return -1;

@@ -107,6 +107,24 @@ TEST_F(CallChallenge, CountsTheRegistrarsNonceOnInTheCallsAndBack) {
     EXPECT_EQ(expect_answer(far_end.expect("REGISTER"), "Authorization", "one").at("nc"), "00000004");
 }
 
+// RFC 3261 section 22.3: a proxy that asks and a party called that asks too each get their answer in the
+// INVITE that goes out after both have asked, and so does the ACK.
+TEST_F(CallChallenge, AnswersAProxyAndThePartyCalledTogether) {
+    start_registered();
+    auto callee = call_out();
+    callee.reply_to_invite(407, proxy_challenge("proxy"));
+    callee.expect("ACK");
+    expect_credentials(callee.expect("INVITE"), PROXY, "proxy");
+    callee.reply(401, {{R"(WWW-Authenticate: Digest realm="callee", nonce="callee")"}});
+    callee.expect("ACK");
+    const sip_text invite = callee.expect("INVITE");
+    expect_credentials(invite, PROXY, "proxy");
+    expect_credentials(invite, "Authorization", "callee");
+    const sip_text ack = callee.answer();
+    EXPECT_EQ(ack.headers(PROXY), invite.headers(PROXY));
+    EXPECT_EQ(ack.headers("Authorization"), invite.headers("Authorization"));
+}
+
 // RFC 3261 section 13.2.2.4: whichever kind the INVITE carried.
 TEST_F(CallChallenge, TheAckOfTheAnswerCarriesTheCredentialsOfItsInvite) {
     start_registered();
