@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "interop/baresip.h"
+#include "interop/sipp.h"
 #include "support/loopback_socket.h"
 #include "support/process/device.h"
 
@@ -146,36 +147,13 @@ TEST(Sipp, CallsTheDaemon) {
     device alice("Alice", "100");
     alice.start_registered(proxy.endpoint());
 
-    const reserved_port sip_port, rtp_port, control_port;
-    child_process sipp("sipp");
-    sipp.start({"sipp",
-                "-sn",
-                "uac",
-                "-m",
-                "1",
-                "-s",
-                "100",
-                "-nostdin",
-                "-i",
-                "127.0.0.1",
-                "-bind_local",
-                "-p",
-                sip_port.text(),
-                "-mi",
-                "127.0.0.1",
-                "-mp",
-                rtp_port.text(),
-                "-ci",
-                "127.0.0.1",
-                "-cp",
-                control_port.text(),
-                alice.sip_port.endpoint()});
+    sipp caller({"-sn", "uac", "-s", "100"}, alice.sip_port.endpoint());
 
     alice.handset.expect("ci(sipp,sipp)", "rg1");
     alice.handset.lift();
-    alice.gateway.expect("1 set ulaw/0 remote " + rtp_port.endpoint(), "1 enable on", "1 close");
+    alice.gateway.expect("1 set ulaw/0 remote " + caller.rtp_port().endpoint(), "1 enable on", "1 close");
     alice.handset.expect("CONNECTED", "display CALL END");
-    EXPECT_EQ(sipp.await_exit_code(), 0);
+    EXPECT_EQ(caller.await_exit_code(), 0) << caller.output();
 }
 
 }  // namespace

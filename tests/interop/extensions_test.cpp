@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "interop/kamailio.h"
+#include "interop/sipp.h"
 #include "support/process/device.h"
 #include "support/temp_dir.h"
 
@@ -164,33 +165,12 @@ TEST(Sipp, ReadsWhatTheDaemonTakesAndWhatItRefuses) {
     alice.start_registered(proxy.endpoint());
 
     const temp_dir dir;
-    const reserved_port sip_port, rtp_port, control_port;
-    child_process sipp("sipp");
-    sipp.start({"sipp",
-                "-sf",
-                dir.write("extensions.xml", SCENARIO),
-                "-m",
-                "1",
-                "-nostdin",
-                "-i",
-                "127.0.0.1",
-                "-bind_local",
-                "-p",
-                sip_port.text(),
-                "-mi",
-                "127.0.0.1",
-                "-mp",
-                rtp_port.text(),
-                "-ci",
-                "127.0.0.1",
-                "-cp",
-                control_port.text(),
-                alice.sip_port.endpoint()});
+    sipp caller({"-sf", dir.write("extensions.xml", SCENARIO)}, alice.sip_port.endpoint());
 
     alice.handset.expect("ci(sipp,sipp)", "rg1");
     alice.handset.lift();
     alice.handset.expect("CONNECTED", "display CALL END");
-    EXPECT_EQ(sipp.await_exit_code(), 0) << sipp.out.all() << sipp.err.all();
+    EXPECT_EQ(caller.await_exit_code(), 0) << caller.output();
 }
 
 }  // namespace
