@@ -24,6 +24,7 @@ struct stored_msg : obj_header {
     host_port destination;
     msec deadline = 0;
     std::string call_id;  // of the message, by which its list finds it
+    std::string cseq;     // the number of its CSeq, likewise
 };
 
 // A 180 or 2xx of ours, repeated until it is acknowledged.

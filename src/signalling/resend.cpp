@@ -33,6 +33,7 @@ Record& keep(phone& ph, stored_list<Record>& list, message_ptr msg, const osip_m
     record->destination = destination;
     record->deadline = clock_deadline(lifetime);
     record->call_id = call_id_text(of);
+    record->cseq = cseq_number_text(of);
     return list.push(std::move(record));
 }
 
@@ -51,9 +52,11 @@ bool answer_same_invite(const osip_message_t& a, const osip_message_t& b) {
 }
 
 resend_msg* find_ringing(const phone& ph, const osip_message_t& response) {
-    return ph.resend_msgs.find(call_id_text(response), [&](const resend_msg& record) {
-        return record.message->status_code == SIP_RINGING && answer_same_invite(*record.message, response);
-    });
+    return ph.resend_msgs.find(call_id_text(response), cseq_number_text(response),
+                               [&](const resend_msg& record) {
+                                   return record.message->status_code == SIP_RINGING &&
+                                          answer_same_invite(*record.message, response);
+                               });
 }
 
 resend_msg* repeat(phone& ph, const osip_message_t& response, const host_port& destination, msec period,
@@ -147,7 +150,7 @@ void rerecv_remember_invite(phone& ph, const osip_message_t& invite) {
 }
 
 bool rerecv_answered_invite(const phone& ph, const osip_message_t& cancel) {
-    return ph.rerecv_msgs.find(call_id_text(cancel), [&](const rerecv_msg& record) {
+    return ph.rerecv_msgs.find(call_id_text(cancel), cseq_number_text(cancel), [&](const rerecv_msg& record) {
         if (!record.invite_text) return false;
         message_ptr invite = new_message();
         return invite && osip_message_parse(*invite, *record.invite_text) == 0 &&

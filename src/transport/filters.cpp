@@ -123,7 +123,7 @@ bool take_ack(phone& ph, const osip_message_t& ack) {
     const std::string call_id = call_id_text(ack);
     const auto acknowledges = [&](const resend_msg& record) { return same_answer(*record.message, ack); };
     bool was_200 = false;
-    while (const resend_msg* record = ph.resend_msgs.find(call_id, acknowledges)) {
+    while (const resend_msg* record = ph.resend_msgs.find(call_id, cseq_number_text(ack), acknowledges)) {
         LOG("tag & cseq matched!");
         was_200 |= record->message->status_code == SIP_OK;
         resend_msg_destroy(ph, *record);
@@ -134,18 +134,18 @@ bool take_ack(phone& ph, const osip_message_t& ack) {
 bool acknowledge_again(phone& ph, const osip_message_t& response) {
     LOG("is invite response");
     LOG("rerecv_list size = %d", ph.rerecv_msgs.count());
-    rerecv_msg* ack = ph.rerecv_msgs.find(call_id_text(response), [&](const rerecv_msg& record) {
-        return record.message && same_answer(*record.message, response);
-    });
+    rerecv_msg* ack = ph.rerecv_msgs.find(
+        call_id_text(response), cseq_number_text(response),
+        [&](const rerecv_msg& record) { return record.message && same_answer(*record.message, response); });
     if (ack) rerecv_send(*ack);
     return ack != nullptr;
 }
 
-// The INVITE is written out only when an answered one has its Call-ID.
+// The INVITE is written out only when an answered one has its Call-ID and CSeq number.
 bool is_answered_invite(const phone& ph, const osip_message_t& invite) {
     LOG("is invite msg!");
     std::optional<std::string> text;
-    return ph.rerecv_msgs.find(call_id_text(invite), [&](const rerecv_msg& record) {
+    return ph.rerecv_msgs.find(call_id_text(invite), cseq_number_text(invite), [&](const rerecv_msg& record) {
         if (!record.invite_text) return false;
         if (!text) text = to_text(&invite);
         return record.invite_text == text;

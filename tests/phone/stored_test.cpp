@@ -8,13 +8,15 @@ namespace {
 struct record {
     msec deadline;
     std::string call_id;
+    std::string cseq;
     int serial = 0;
 };
 
 class StoredList : public testing::Test {
 protected:
-    record& push(msec deadline, std::string call_id) {
-        return list.push(std::make_unique<record>(record{deadline, std::move(call_id), ++pushed}));
+    record& push(msec deadline, std::string call_id, std::string cseq = "1") {
+        return list.push(
+            std::make_unique<record>(record{deadline, std::move(call_id), std::move(cseq), ++pushed}));
     }
 
     stored_list<record> list;
@@ -26,12 +28,12 @@ TEST_F(StoredList, LooksOnlyAtTheRecordsOfOneCall) {
     for (int i = 0; i < 2'000; ++i) push(i, "call-" + std::to_string(i % 1'000));
     int looked_at = 0;
     const auto counting = [&](const record&) { return ++looked_at, true; };
-    const record* found = list.find("call-7", counting);
+    const record* found = list.find("call-7", "1", counting);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->serial, 1'008) << "the latest";
     EXPECT_LE(looked_at, 2);
-    EXPECT_EQ(list.find("call-7", [](const record& r) { return r.serial == 8; })->serial, 8);
-    EXPECT_FALSE(list.find("call-x", counting));
+    EXPECT_EQ(list.find("call-7", "1", [](const record& r) { return r.serial == 8; })->serial, 8);
+    EXPECT_FALSE(list.find("call-x", "1", counting));
 
     looked_at = 0;
     const record* expired = list.first_expired(5, [&](const record& r) { return ++looked_at, r.serial < 3; });
@@ -43,6 +45,25 @@ TEST_F(StoredList, LooksOnlyAtTheRecordsOfOneCall) {
     EXPECT_EQ(looked_at, 2) << "nothing beyond the first unexpired";
 }
 
+// A peer that sends request after request in one call, or a stranger who repeats one Call-ID, must not make
+// each datagram of that call look at all of them, nor each record that goes.
+TEST_F(StoredList, LooksOnlyAtTheRecordsOfOneRequestOfACall) {
+    for (int i = 0; i < 2'000; ++i) push(i, "flood", std::to_string(i % 1'000));
+    int looked_at = 0;
+    const auto counting = [&](const record&) { return ++looked_at, true; };
+    const record* found = list.find("flood", "7", counting);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->serial, 1'008);
+    EXPECT_LE(looked_at, 2);
+    EXPECT_FALSE(list.find("flood", "7 ", counting)) << "the numbers are compared as texts";
+    EXPECT_FALSE(list.find("other", "7", counting));
+
+    while (const record* oldest = list.first_expired(5'000, [](const record&) { return false; })) {
+        EXPECT_TRUE(list.remove(oldest));
+    }
+    EXPECT_TRUE(list.empty());
+}
+
 TEST_F(StoredList, RemovesTheVeryRecordAmongThoseOfOneDeadline) {
     record& first = push(10, "a");
     record& second = push(10, "a");
@@ -52,7 +73,7 @@ TEST_F(StoredList, RemovesTheVeryRecordAmongThoseOfOneDeadline) {
     EXPECT_EQ(list.remove(taken.get()), nullptr);
     EXPECT_EQ(list.remove(nullptr), nullptr);
     EXPECT_EQ(list.count(), 2);
-    EXPECT_EQ(list.find("a", [](const record&) { return true; }), &first);
+    EXPECT_EQ(list.find("a", "1", [](const record&) { return true; }), &first);
     EXPECT_EQ(list.first_expired(11, [](const record&) { return false; }), &first);
     list.remove(&first);
     EXPECT_EQ(list.first_expired(11, [](const record&) { return false; }), &third);
