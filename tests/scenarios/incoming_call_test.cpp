@@ -460,6 +460,34 @@ TEST_F(IncomingCall, GoesOnWhenACancelComesLongAfterTheAnswer) {
     EXPECT_EQ(gateway.open_sessions(), 1);
 }
 
+// An INVITE that has its final answer is past cancelling, whether a re-INVITE or a refused call, and a
+// CANCEL said twice is answered once (RFC 3261 sections 9.2 and 17.2.2).
+TEST_F(IncomingCall, GoesOnThroughACancelOfWhatIsAnsweredAlready) {
+    auto caller = answered();
+    caller.ack();
+    caller.reinvite(audio_sdp());
+    caller.expect(200);
+    caller.ack();
+    forget_texts();
+    caller.cancel();
+    EXPECT_EQ(caller.expect(200).cseq_method(), "CANCEL");
+    caller.cancel();
+    advance(40s);
+    caller.expect_nothing();
+    handset.expect_nothing();
+    gateway.expect_nothing();
+
+    auto refused = far_end.invite("100", {.from = "300", .headers = {"Require: timer"}});
+    refused.expect(420);
+    refused.cancel();
+    EXPECT_EQ(refused.expect(200).cseq_method(), "CANCEL");
+    refused.expect_nothing();
+    handset.expect_nothing();
+
+    caller.hang_up();
+    handset.expect("bz", "display CALL END");
+}
+
 TEST_F(IncomingCall, CannotBeAnsweredOrSentOnByItsCallerWhileItRings) {
     start_registered();
     auto caller = ring();
