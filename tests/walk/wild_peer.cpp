@@ -129,6 +129,7 @@ void wild_peer::leave() {
     for (size_t i = 0; i < legs_.size(); ++i) {
         if (legs_[i].state == belief::ringing) end(legs_[i]);
         // Whatever we believe: our first BYE may have been lost.
+        end_other_dialogs(legs_[i]);
         if (std::exchange(legs_[i].gone, true)) continue;
         legs_[i].state = belief::over;
         send(new_request(legs_[i], "BYE"));
@@ -189,7 +190,10 @@ void wild_peer::take_response(const sip_text& response) {
     // The daemon takes a re-INVITE of a call that is over for a new call.
     if (status < 300) in->gone = false;
     // A 2xx makes the dialog in which the call is ended, whatever we believed of the call.
-    if (in->ours && status / 100 == 2) in->remote = response.header("To");
+    if (in->ours && status / 100 == 2) {
+        in->remote = response.header("To");
+        in->answered_as.insert(in->remote);
+    }
     if (!in->ours || response.cseq() != 1 || in->state == belief::over) return;
     in->remote = response.header("To");
     in->state = status < 200 ? belief::ringing : status < 300 ? belief::established : belief::over;
@@ -257,6 +261,16 @@ void wild_peer::acknowledge(const sip_text& response) {
     header_lines same{"To: " + response.header("To"), format("CSeq: %d ACK", response.cseq())};
     if (response.status() >= 300) same.push_back("Via: " + response.header("Via"));
     send(new_request(*in, "ACK", {same, offered_late ? some_sdp() : ""}));
+}
+
+void wild_peer::end_other_dialogs(leg& in) {
+    for (const std::string& to : in.answered_as) {
+        if (to == in.remote) continue;
+        leg other = in;
+        other.remote = to;
+        send(new_request(other, "BYE"));
+        in.cseq = other.cseq;
+    }
 }
 
 void wild_peer::end(leg& in) {

@@ -42,6 +42,9 @@ private:
         bool ours = false;            // we sent its first INVITE
         std::set<int> without_offer;  // our INVITEs, by CSeq
         bool gone = false;            // the daemon knows that it is over
+        // The daemon's tags in the 2xx to our INVITEs. An INVITE sent before the first answer has no To
+        // tag, and so begins a call of its own beside the first.
+        std::set<std::string> answered_as;
     };
 
     void receive(const std::string& datagram);
@@ -55,6 +58,7 @@ private:
     sip_text new_request(leg& in, const std::string& method, const content& with = {});
     void acknowledge(const sip_text& response);
     void end(leg& in);
+    void end_other_dialogs(leg& in);
 
     int some_status(const sip_text& request);
     void reply(sip_text request, int status);
