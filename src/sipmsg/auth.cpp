@@ -74,6 +74,28 @@ void remember_for_ack(call& c, const osip_message_t& request) {
     c.invite_proxy_auth = clone(first_item<osip_authorization_t>(request.proxy_authorizations));
 }
 
+// The two kinds of credential differ only in the list they go in and where their challenge is kept.
+struct credential_kind {
+    osip_list_t osip_message_t::*list;
+    kept_challenge call::*in_call;
+    kept_challenge contact::*in_number;
+};
+constexpr credential_kind WWW{&osip_message_t::authorizations, &call::www_auth, &contact::www_auth};
+constexpr credential_kind PROXY{&osip_message_t::proxy_authorizations, &call::proxy_auth,
+                                &contact::proxy_auth};
+
+int answer_and_keep(const credential_kind& kind, osip_message_t& request, call* c, contact& num,
+                    const osip_www_authenticate_t* challenge) {
+    kept_challenge kept = keep_challenge(phone_of(num), challenge);
+    if (add_new_auth(request.*kind.list, request, num, kept) != 0) return -1;
+    if (c) {
+        c->*kind.in_call = kept;
+        remember_for_ack(*c, request);
+    }
+    num.*kind.in_number = std::move(kept);
+    return 0;
+}
+
 }  // namespace
 
 const osip_www_authenticate_t* first_answerable(const osip_list_t& challenges) {
@@ -143,25 +165,11 @@ kept_challenge keep_challenge(phone& ph, const osip_www_authenticate_t* challeng
 }
 
 int add_www_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge) {
-    kept_challenge kept = keep_challenge(phone_of(num), challenge);
-    if (add_new_auth(request.authorizations, request, num, kept) != 0) return -1;
-    if (c) {
-        c->www_auth = kept;
-        remember_for_ack(*c, request);
-    }
-    num.www_auth = std::move(kept);
-    return 0;
+    return answer_and_keep(WWW, request, c, num, challenge);
 }
 
 int add_proxy_auth(osip_message_t& request, call* c, contact& num, const osip_www_authenticate_t* challenge) {
-    kept_challenge kept = keep_challenge(phone_of(num), challenge);
-    if (add_new_auth(request.proxy_authorizations, request, num, kept) != 0) return -1;
-    if (c) {
-        c->proxy_auth = kept;
-        remember_for_ack(*c, request);
-    }
-    num.proxy_auth = std::move(kept);
-    return 0;
+    return answer_and_keep(PROXY, request, c, num, challenge);
 }
 
 int add_www_auth2(osip_message_t& request, const contact& num, const osip_www_authenticate_t* challenge) {
