@@ -19,6 +19,15 @@ protected:
             std::make_unique<record>(record{deadline, std::move(call_id), std::move(cseq), ++pushed}));
     }
 
+    // The latest record of the request, looking at no more than two.
+    void expect_latest(const std::string& call_id, const std::string& cseq, int serial) {
+        int looked_at = 0;
+        const record* found = list.find(call_id, cseq, [&](const record&) { return ++looked_at, true; });
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->serial, serial);
+        EXPECT_LE(looked_at, 2);
+    }
+
     stored_list<record> list;
     int pushed = 0;
 };
@@ -26,16 +35,11 @@ protected:
 // The cost of a datagram must not grow with the number of calls that are remembered.
 TEST_F(StoredList, LooksOnlyAtTheRecordsOfOneCall) {
     for (int i = 0; i < 2'000; ++i) push(i, "call-" + std::to_string(i % 1'000));
-    int looked_at = 0;
-    const auto counting = [&](const record&) { return ++looked_at, true; };
-    const record* found = list.find("call-7", "1", counting);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->serial, 1'008) << "the latest";
-    EXPECT_LE(looked_at, 2);
+    expect_latest("call-7", "1", 1'008);
     EXPECT_EQ(list.find("call-7", "1", [](const record& r) { return r.serial == 8; })->serial, 8);
-    EXPECT_FALSE(list.find("call-x", "1", counting));
+    EXPECT_FALSE(list.find("call-x", "1", [](const record&) { return true; }));
 
-    looked_at = 0;
+    int looked_at = 0;
     const record* expired = list.first_expired(5, [&](const record& r) { return ++looked_at, r.serial < 3; });
     ASSERT_TRUE(expired);
     EXPECT_EQ(expired->serial, 3) << "the oldest of those not held back";
@@ -49,14 +53,10 @@ TEST_F(StoredList, LooksOnlyAtTheRecordsOfOneCall) {
 // each datagram of that call look at all of them, nor each record that goes.
 TEST_F(StoredList, LooksOnlyAtTheRecordsOfOneRequestOfACall) {
     for (int i = 0; i < 2'000; ++i) push(i, "flood", std::to_string(i % 1'000));
-    int looked_at = 0;
-    const auto counting = [&](const record&) { return ++looked_at, true; };
-    const record* found = list.find("flood", "7", counting);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->serial, 1'008);
-    EXPECT_LE(looked_at, 2);
-    EXPECT_FALSE(list.find("flood", "7 ", counting)) << "the numbers are compared as texts";
-    EXPECT_FALSE(list.find("other", "7", counting));
+    expect_latest("flood", "7", 1'008);
+    const auto any = [](const record&) { return true; };
+    EXPECT_FALSE(list.find("flood", "7 ", any)) << "the numbers are compared as texts";
+    EXPECT_FALSE(list.find("other", "7", any));
 
     while (const record* oldest = list.first_expired(5'000, [](const record&) { return false; })) {
         EXPECT_TRUE(list.remove(oldest));
